@@ -1,0 +1,117 @@
+// A bounded byte buffer with sticky error flags, and the functions that move
+// whole files and the standard streams into and out of it.
+//
+// The buffer never fails loudly. A write that does not fit sets `overflow`,
+// a read past the written bytes sets `underflow`, and the operation otherwise
+// does nothing; a caller runs a whole series of operations and then asks
+// `is_good()` once. Nothing but `write_stream` ever clears a flag, and that
+// clears only `underflow`.
+//
+// Invariant: read_pos <= length <= capacity.
+#ifndef VAR8X_BUFFER_BYTE_BUFFER_H_
+#define VAR8X_BUFFER_BYTE_BUFFER_H_
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+// The size of both working buffers: it bounds the input that can be read and
+// the variable file that can be written.
+inline constexpr uint32_t BUFFER_CAPACITY = 65536;
+
+// As an input path, standard input; as an output path, standard output.
+inline constexpr const char* STDIO_NAME = ".";
+
+class ByteBuffer {
+ public:
+  explicit ByteBuffer(uint32_t capacity);
+  ByteBuffer(const ByteBuffer&) = delete;
+  ByteBuffer& operator=(const ByteBuffer&) = delete;
+
+  ByteBuffer& append_byte(uint8_t b) {
+    if (length_ == capacity_) {
+      overflow_ = true;
+    } else {
+      data_[length_++] = b;
+    }
+    return *this;
+  }
+
+  // Appends v as a little-endian 16-bit word. A value of 65536 or more, or
+  // fewer than two free bytes, is refused whole: not even the low byte lands.
+  ByteBuffer& append_word(uint32_t v);
+
+  // Appends n bytes from p; stops at the first byte that finds the buffer
+  // full, keeping the bytes before it.
+  ByteBuffer& append_bytes(const uint8_t* p, uint32_t n);
+
+  // Appends all written bytes of `other`, whatever its read position. Each
+  // byte that does not fit is refused; appending a buffer to itself appends
+  // nothing.
+  ByteBuffer& append_buffer(const ByteBuffer& other);
+
+  ByteBuffer& read_byte(uint8_t& out) {
+    if (read_pos_ >= length_) {
+      underflow_ = true;
+    } else {
+      out = data_[read_pos_++];
+    }
+    return *this;
+  }
+
+  // Reads a little-endian 16-bit word; with fewer than two bytes left it reads
+  // nothing at all.
+  ByteBuffer& read_word(uint32_t& out);
+
+  // The sum of the bytes at [start, end), each taken as 0..255, modulo 65536.
+  // Leaves read_pos() as it found it. A range that is not within the written
+  // bytes sets `underflow` and sums to 0.
+  uint16_t sum_range(uint32_t start, uint32_t end);
+
+  bool is_good() const { return !underflow_ && !overflow_; }
+
+  void clear_underflow() { underflow_ = false; }
+
+  const uint8_t* data() const { return data_.get(); }
+  uint32_t read_pos() const { return read_pos_; }
+  uint32_t capacity() const { return capacity_; }
+  uint32_t length() const { return length_; }
+  bool underflow() const { return underflow_; }
+  bool overflow() const { return overflow_; }
+
+ private:
+  std::unique_ptr<uint8_t[]> data_;
+  uint32_t read_pos_ = 0;
+  uint32_t capacity_;
+  uint32_t length_ = 0;
+  bool underflow_ = false;
+  bool overflow_ = false;
+};
+
+// Drains `in` into `buffer`, byte by byte and unformatted. A full buffer does
+// not stop the loop: the rest of the input is still consumed, each byte that
+// does not fit setting `overflow`. False when the input did not fit or could
+// not be read to its end; in either case the bytes read so far stay in the
+// buffer. The stream's error state is cleared afterwards.
+bool read_stream(std::istream& in, ByteBuffer& buffer);
+
+// Writes the unread bytes of `buffer` to `out` and flushes it. Does nothing
+// but clear `underflow` if a flag is already set. False when `overflow` is
+// set or any write or the flush failed.
+bool write_stream(std::ostream& out, ByteBuffer& buffer);
+
+// Reads the file at `path`, or standard input when `path` is exactly ".",
+// into `buffer`. False when the file cannot be opened or read, or holds more
+// bytes than the buffer has room for. The file is closed on return.
+bool read_input(const std::string& path, ByteBuffer& buffer);
+
+// Writes `buffer` to the file at `path`, created or truncated, or to standard
+// output when `path` is exactly ".". False when `overflow` is already set
+// (then nothing is opened), when the file cannot be opened, or when any write,
+// flush or close fails. A regular file that could not be written whole is
+// removed again, so that no truncated output is left behind looking like a
+// good one (a build would take it as up to date).
+bool write_output(const std::string& path, ByteBuffer& buffer);
+
+#endif  // VAR8X_BUFFER_BYTE_BUFFER_H_

@@ -1,0 +1,78 @@
+// The single-variable file of the TI-83 Plus, and its encoder and decoder.
+//
+// Layout, for a payload of N bytes. Every word is 16-bit unsigned, least
+// significant byte first. D = N + 19 is the length of the data section.
+//
+//   offset  size  field
+//        0     8  signature "**TI83F*"
+//        8     3  marker 1A 0A 00 (readers accept any third byte)
+//       11    42  comment, padded with spaces, no terminator
+//       53     2  data-section length D
+//   --- data section: offsets 55 .. 73+N, exactly D bytes ---
+//       55     2  entry header size H = 13
+//       57     2  variable data length N + 2
+//       59     1  type id: 5 program, 6 protected program, 21 appvar
+//       60     8  name, padded with zero bytes; "_" is stored as "["
+//       68     1  version
+//       69     1  flag: 0x80 archived, 0x00 in RAM
+//       70     2  variable data length again, N + 2
+//       72     2  payload length N
+//       74     N  payload
+//   --- end of data section ---
+//   74 + N     2  checksum: sum of the data section's bytes (0..255 each)
+//                 modulo 65536
+//
+// A whole file is N + 76 bytes. The largest that fits in BUFFER_CAPACITY
+// holds a payload of 65460 bytes.
+//
+// The entry header size counts the bytes from the variable data length
+// through the flag. Some files declare H = 11 and lack the version and flag
+// bytes; their D is N + 17 and both variable data lengths are D - 15.
+#ifndef VAR8X_CODEC_VARIABLE_FILE_H_
+#define VAR8X_CODEC_VARIABLE_FILE_H_
+
+#include <array>
+#include <cstdint>
+
+#include "buffer/byte_buffer.h"
+
+inline constexpr char FILE_SIGNATURE[] = "**TI83F*";
+inline constexpr uint32_t SIGNATURE_SIZE = 8;
+inline constexpr uint32_t COMMENT_SIZE = 42;
+inline constexpr uint32_t NAME_SIZE = 8;
+
+inline constexpr uint8_t TYPE_PROGRAM = 5;
+inline constexpr uint8_t TYPE_PROTECTED_PROGRAM = 6;
+inline constexpr uint8_t TYPE_APPVAR = 21;
+
+inline constexpr uint8_t ENTRY_HEADER_SIZE = 13;
+inline constexpr uint8_t SHORT_ENTRY_HEADER_SIZE = 11;
+
+// The largest payload whose file still fits in BUFFER_CAPACITY bytes.
+inline constexpr uint32_t MAX_PAYLOAD = BUFFER_CAPACITY - 76;
+
+// The descriptive fields of the one variable in a file. `comment` and `name`
+// are fixed-size fields, not strings: a shorter text ends with a zero byte
+// inside the field, a text that fills it has none.
+struct VariableHeader {
+  std::array<uint8_t, COMMENT_SIZE> comment{};
+  uint8_t header_size = ENTRY_HEADER_SIZE;
+  uint8_t type_id = TYPE_PROTECTED_PROGRAM;
+  std::array<uint8_t, NAME_SIZE> name{};
+  uint8_t version = 0;
+  uint8_t archived = 0;
+};
+
+// Appends a complete variable file for the payload `input.data()[0, length)`
+// to `output`. Normalizes `header.comment` (spaces from its first zero byte
+// on) and `header.name` (zeros from its first zero byte on, then every "_"
+// as "[") in place. Writes the header's fields as they are, unchecked. False
+// when the file did not fit in `output`, or the payload was too large for the
+// format's 16-bit lengths.
+bool encode_variable_file(VariableHeader& header, const ByteBuffer& input,
+                          ByteBuffer& output);
+
+// Over `count` bytes at `bytes`, every byte equal to `from` becomes `to`.
+void replace_byte(uint32_t count, uint8_t* bytes, uint8_t from, uint8_t to);
+
+#endif  // VAR8X_CODEC_VARIABLE_FILE_H_

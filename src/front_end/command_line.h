@@ -1,0 +1,54 @@
+// The command line: options, positional arguments and default file names.
+//
+//   var8x [NAME [PREFIX]] [-if PATH] [-of PATH] [-mem ram|arc]
+//         [-type prgm|protprgm|appv] [-version N] [-comment TEXT]
+//         [-mode to|from]
+//
+// Options and positional arguments may come in any order. Every option takes
+// the next argument as its value, even one that begins with "-"; an option
+// given twice keeps its last value. Paths not given are derived from
+// PREFIX + NAME (no separator is inserted) and the direction.
+#ifndef VAR8X_FRONT_END_COMMAND_LINE_H_
+#define VAR8X_FRONT_END_COMMAND_LINE_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "codec/variable_file.h"
+
+enum class Direction { TO, FROM };
+
+struct ConversionOptions {
+  std::optional<std::string> name;
+  std::optional<std::string> input_path;
+  std::optional<std::string> output_path;
+  std::optional<std::string> comment;
+  uint8_t archived = 0;
+  uint8_t version = 0;
+  uint8_t type_id = TYPE_PROTECTED_PROGRAM;
+  Direction direction = Direction::TO;
+};
+
+// Fills `options` from argv[1, argc) and derives the paths not given. False
+// when the arguments are not usable: an unknown option word or value, an
+// option without a value, a third positional argument, or no name (which only
+// the direction from with both -if and -of given can do without). `options`
+// holds what parsing got as far as it went in either case.
+bool parse_command_line(int argc, const char* const* argv,
+                        ConversionOptions& options);
+
+// Reads an optional sign and the decimal digits that follow it, up to the
+// first other character; no blank is skipped, and no digits read as 0. Wraps
+// modulo 2^32 rather than checking for overflow.
+int32_t parse_decimal(const std::string& text);
+
+// ".8xp" for a program or protected program, ".8xv" for an application
+// variable, ".8x_" for any other type.
+const char* extension_for_type(uint8_t type_id);
+
+// The header the options describe: the comment and the name copied up to and
+// including their terminating zero byte, cut to the field's size.
+VariableHeader header_from_options(const ConversionOptions& options);
+
+#endif  // VAR8X_FRONT_END_COMMAND_LINE_H_

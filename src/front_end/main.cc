@@ -1,0 +1,3 @@
+#include "front_end/driver.h"
+
+int main(int argc, char** argv) { return run_var8x(argc, argv); }
