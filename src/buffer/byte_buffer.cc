@@ -50,6 +50,26 @@ ByteBuffer& ByteBuffer::read_word(uint32_t& out) {
   return *this;
 }
 
+ByteBuffer& ByteBuffer::read_bytes(uint8_t* out, uint32_t n) {
+  if (length_ - read_pos_ < n) {
+    underflow_ = true;
+  } else if (n > 0) {
+    std::memcpy(out, data_.get() + read_pos_, n);
+    read_pos_ += n;
+  }
+  return *this;
+}
+
+ByteBuffer& ByteBuffer::read_into(ByteBuffer& destination, uint32_t n) {
+  if (length_ - read_pos_ < n || &destination == this) {
+    underflow_ = true;
+  } else {
+    destination.append_bytes(data_.get() + read_pos_, n);
+    read_pos_ += n;
+  }
+  return *this;
+}
+
 uint16_t ByteBuffer::sum_range(uint32_t start, uint32_t end) {
   // A range outside the written bytes would read past them.
   if (start > end || end > length_) {

@@ -64,6 +64,14 @@ class ByteBuffer {
   // nothing at all.
   ByteBuffer& read_word(uint32_t& out);
 
+  // Reads n bytes into out. With fewer than n left it reads nothing at all.
+  ByteBuffer& read_bytes(uint8_t* out, uint32_t n);
+
+  // Reads n bytes and appends them to `destination` (see append_bytes). With
+  // fewer than n left, or `destination` this very buffer, nothing moves and
+  // `underflow` is set.
+  ByteBuffer& read_into(ByteBuffer& destination, uint32_t n);
+
   // The sum of the bytes at [start, end), each taken as 0..255, modulo 65536.
   // Leaves read_pos() as it found it. A range that is not within the written
   // bytes sets `underflow` and sums to 0.

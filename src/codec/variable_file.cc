@@ -51,3 +51,72 @@ bool encode_variable_file(VariableHeader& header, const ByteBuffer& input,
   output.append_word(output.sum_range(start, output.length()));
   return output.is_good();
 }
+
+namespace {
+
+// The signature and the first two marker bytes. Link software writes other
+// values than 0 into the third marker byte, so it is not checked.
+bool read_file_header_start(ByteBuffer& input) {
+  uint8_t start[SIGNATURE_SIZE + sizeof MARKER];
+  if (!input.read_bytes(start, sizeof start).is_good()) return false;
+  return std::equal(start, start + SIGNATURE_SIZE,
+                    reinterpret_cast<const uint8_t*>(FILE_SIGNATURE)) &&
+         start[SIGNATURE_SIZE] == MARKER[0] &&
+         start[SIGNATURE_SIZE + 1] == MARKER[1];
+}
+
+// D minus the variable data length: 17 for an entry with the version and
+// flag bytes, 15 for one without them (which must declare H = 11), and 0 when
+// the lengths fit neither layout.
+int32_t entry_overhead(uint32_t h, int32_t d, uint32_t l) {
+  const int32_t length = static_cast<int32_t>(l);
+  if (length == d - 17) return 17;
+  if (h == SHORT_ENTRY_HEADER_SIZE && length == d - 15) return 15;
+  return 0;
+}
+
+}  // namespace
+
+// A short read past the signature only sets `underflow`; the fields read
+// after it are judged together at the end.
+bool decode_variable_file(VariableHeader& header, ByteBuffer& input,
+                          ByteBuffer& output) {
+  if (!read_file_header_start(input)) return false;
+  input.read_bytes(header.comment.data(), COMMENT_SIZE);
+  uint32_t word = 0;
+  input.read_word(word);
+  const int32_t d = static_cast<int32_t>(word);
+  const uint32_t start = input.read_pos();
+
+  uint32_t h = 0;
+  input.read_word(h);
+  if (h != ENTRY_HEADER_SIZE && h != SHORT_ENTRY_HEADER_SIZE) return false;
+  header.header_size = static_cast<uint8_t>(h);
+  uint32_t l = 0;
+  input.read_word(l);
+  const int32_t overhead = entry_overhead(h, d, l);
+  if (overhead == 0) return false;
+  const bool long_entry = overhead == 17;
+
+  input.read_byte(header.type_id);
+  input.read_bytes(header.name.data(), NAME_SIZE);
+  replace_byte(NAME_SIZE, header.name.data(), '[', '_');
+  uint8_t flag = 0;
+  header.version = 0;
+  if (long_entry) input.read_byte(header.version).read_byte(flag);
+  header.archived = static_cast<uint8_t>(flag >> 7);
+
+  const int32_t entry_length = d - overhead;
+  input.read_word(l);
+  if (static_cast<int32_t>(l) != entry_length) return false;
+  uint32_t p = 0;
+  input.read_word(p);
+  if (static_cast<int32_t>(p) != entry_length - 2) return false;
+  input.read_into(output, p);
+
+  const uint16_t sum = input.sum_range(start, input.read_pos());
+  uint32_t checksum = 0;
+  input.read_word(checksum);
+  if (checksum != sum) return false;
+  return input.is_good() && output.is_good();
+}

@@ -27,7 +27,9 @@
 //
 // The entry header size counts the bytes from the variable data length
 // through the flag. Some files declare H = 11 and lack the version and flag
-// bytes; their D is N + 17 and both variable data lengths are D - 15.
+// bytes; their D is N + 17 and both variable data lengths are D - 15. Others
+// declare 11 but carry both bytes, with the lengths of the layout above. The
+// decoder tells the two apart by the variable data length.
 #ifndef VAR8X_CODEC_VARIABLE_FILE_H_
 #define VAR8X_CODEC_VARIABLE_FILE_H_
 
@@ -70,6 +72,15 @@ struct VariableHeader {
 // when the file did not fit in `output`, or the payload was too large for the
 // format's 16-bit lengths.
 bool encode_variable_file(VariableHeader& header, const ByteBuffer& input,
+                          ByteBuffer& output);
+
+// Checks the variable file at `input`'s read position and appends its payload
+// to `output`; fills every field of `header` from the file (every "[" of the
+// name read back as "_"; version and archived 0 for an entry without them).
+// False when the signature, the first two marker bytes, a length or the
+// checksum is wrong, or the file is cut short. Bytes after the checksum are
+// ignored.
+bool decode_variable_file(VariableHeader& header, ByteBuffer& input,
                           ByteBuffer& output);
 
 // Over `count` bytes at `bytes`, every byte equal to `from` becomes `to`.

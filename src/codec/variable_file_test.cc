@@ -170,3 +170,295 @@ TEST(EncodeVariableFileTest, PayloadTooLargeForTheLengthWordFails) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Decoded {
+  bool ok = false;
+  VariableHeader header;
+  Bytes payload;
+};
+
+Decoded decode(const Bytes& file) {
+  ByteBuffer input(static_cast<uint32_t>(std::max<size_t>(file.size(), 1)));
+  input.append_bytes(file.data(), static_cast<uint32_t>(file.size()));
+  ByteBuffer output(BUFFER_CAPACITY);
+  Decoded decoded;
+  decoded.ok = decode_variable_file(decoded.header, input, output);
+  decoded.payload.assign(output.data(), output.data() + output.length());
+  return decoded;
+}
+
+void append_word(Bytes& bytes, uint32_t word) {
+  bytes.push_back(static_cast<uint8_t>(word & 0xFF));
+  bytes.push_back(static_cast<uint8_t>((word >> 8) & 0xFF));
+}
+
+// A hand-made variable file, valid unless a field is changed. Lengths left at
+// -1 follow the payload and the layout.
+struct Fixture {
+  uint8_t marker3 = 0x00;
+  int d = -1;
+  uint32_t h = 13;
+  int l = -1;
+  int l2 = -1;
+  int p = -1;
+  uint8_t type = TYPE_PROTECTED_PROGRAM;
+  Bytes name = {'A', 'B', '[', 'C', 0, 0, 0, 0};
+  bool version_and_flag = true;
+  uint8_t version = 3;
+  uint8_t flag = 0x80;
+  Bytes payload = {1, 2, 0xFF};
+  int checksum_delta = 0;
+
+  Bytes bytes() const {
+    const int n = static_cast<int>(payload.size());
+    Bytes data;
+    append_word(data, h);
+    append_word(data, static_cast<uint32_t>(l >= 0 ? l : n + 2));
+    data.push_back(type);
+    data.insert(data.end(), name.begin(), name.end());
+    if (version_and_flag) data.insert(data.end(), {version, flag});
+    append_word(data, static_cast<uint32_t>(l2 >= 0 ? l2 : n + 2));
+    append_word(data, static_cast<uint32_t>(p >= 0 ? p : n));
+    data.insert(data.end(), payload.begin(), payload.end());
+
+    Bytes file = text_bytes("**TI83F*");
+    file.insert(file.end(), {0x1A, 0x0A, marker3});
+    const Bytes comment = text_bytes("a comment");
+    file.insert(file.end(), comment.begin(), comment.end());
+    file.insert(file.end(), COMMENT_SIZE - comment.size(), ' ');
+    append_word(file, static_cast<uint32_t>(d >= 0 ? d : static_cast<int>(data.size())));
+    file.insert(file.end(), data.begin(), data.end());
+    uint32_t sum = 0;
+    for (uint8_t b : data) sum += b;
+    append_word(file, (sum + static_cast<uint32_t>(checksum_delta)) & 0xFFFF);
+    return file;
+  }
+};
+
+TEST(DecodeVariableFileTest, ReadsEveryFieldOfAValidFile) {
+  const Decoded decoded = decode(Fixture{}.bytes());
+  ASSERT_TRUE(decoded.ok);
+  EXPECT_EQ(decoded.payload, (Bytes{1, 2, 0xFF}));
+  EXPECT_EQ(std::string(decoded.header.comment.begin(), decoded.header.comment.end()),
+            "a comment" + std::string(33, ' '));
+  EXPECT_EQ(decoded.header.header_size, 13);
+  EXPECT_EQ(decoded.header.type_id, TYPE_PROTECTED_PROGRAM);
+  EXPECT_EQ(Bytes(decoded.header.name.begin(), decoded.header.name.end()),
+            (Bytes{'A', 'B', '_', 'C', 0, 0, 0, 0}));
+  EXPECT_EQ(decoded.header.version, 3);
+  EXPECT_EQ(decoded.header.archived, 1);
+}
+
+TEST(DecodeVariableFileTest, AcceptsAnyThirdMarkerByteButNotTheFirstTwo) {
+  for (int third : {0x00, 0x0A, 0x0F, 0x13}) {
+    SCOPED_TRACE(third);
+    Fixture fixture;
+    fixture.marker3 = static_cast<uint8_t>(third);
+    const Decoded decoded = decode(fixture.bytes());
+    EXPECT_TRUE(decoded.ok);
+    EXPECT_EQ(decoded.payload, fixture.payload);
+  }
+  for (size_t offset : {size_t{8}, size_t{9}}) {
+    SCOPED_TRACE(offset);
+    Bytes file = Fixture{}.bytes();
+    file[offset] = 0x00;
+    EXPECT_FALSE(decode(file).ok);
+  }
+}
+
+TEST(DecodeVariableFileTest, RejectsWrongSignaturesLengthsAndChecksums) {
+  struct Case {
+    const char* what;
+    Fixture fixture;
+  };
+  auto with = [](auto change) {
+    Fixture fixture;
+    change(fixture);
+    return fixture;
+  };
+  const Case cases[] = {
+      {"H of 12", with([](Fixture& f) { f.h = 12; })},
+      {"H of 0", with([](Fixture& f) { f.h = 0; })},
+      {"D one too large", with([](Fixture& f) { f.d = 23; })},
+      {"D one too small", with([](Fixture& f) { f.d = 21; })},
+      {"L wrong", with([](Fixture& f) { f.l = 4; })},
+      {"L2 wrong", with([](Fixture& f) { f.l2 = 6; })},
+      {"P wrong", with([](Fixture& f) { f.p = 2; })},
+      {"checksum + 1", with([](Fixture& f) { f.checksum_delta = 1; })},
+      {"checksum - 1", with([](Fixture& f) { f.checksum_delta = -1; })},
+      // D below 17 fails the first length check whatever follows.
+      {"D of 16", with([](Fixture& f) { f.d = 16; f.l = 0xFFFF; })},
+      // D of 18 with both variable data lengths 1 passes both of their
+      // checks; D - 19 is negative and no payload length matches it.
+      {"D of 18", with([](Fixture& f) { f.d = 18; f.l = 1; f.l2 = 1; f.p = 0xFFFF; f.payload = {}; })},
+      {"short layout declared as 13",
+       with([](Fixture& f) { f.version_and_flag = false; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(decode(c.fixture.bytes()).ok);
+  }
+  Bytes file = Fixture{}.bytes();
+  file[3] = 'X';
+  EXPECT_FALSE(decode(file).ok);
+}
+
+TEST(DecodeVariableFileTest, EveryCutShortFileFails) {
+  const Bytes file = Fixture{}.bytes();
+  for (size_t size = 0; size < file.size(); ++size) {
+    SCOPED_TRACE(size);
+    EXPECT_FALSE(decode(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size))).ok);
+  }
+}
+
+TEST(DecodeVariableFileTest, IgnoresTrailingBytesTypeAndLowFlagBits) {
+  Fixture fixture;
+  fixture.type = 4;
+  fixture.flag = 0x7F;
+  Bytes file = fixture.bytes();
+  file.insert(file.end(), {0xDE, 0xAD});
+  const Decoded decoded = decode(file);
+  ASSERT_TRUE(decoded.ok);
+  EXPECT_EQ(decoded.payload, fixture.payload);
+  EXPECT_EQ(decoded.header.type_id, 4);
+  EXPECT_EQ(decoded.header.archived, 0);
+}
+
+TEST(DecodeVariableFileTest, EntryHeaderSizeElevenInBothLayouts) {
+  // Declared 11 but laid out with version and flag: read like 13.
+  Fixture with_flag;
+  with_flag.h = 11;
+  Decoded decoded = decode(with_flag.bytes());
+  ASSERT_TRUE(decoded.ok);
+  EXPECT_EQ(decoded.header.header_size, 11);
+  EXPECT_EQ(decoded.header.version, 3);
+  EXPECT_EQ(decoded.header.archived, 1);
+  EXPECT_EQ(decoded.payload, with_flag.payload);
+
+  // Without version and flag bytes: D = N + 17, lengths D - 15.
+  Fixture short_entry;
+  short_entry.h = 11;
+  short_entry.version_and_flag = false;
+  decoded = decode(short_entry.bytes());
+  ASSERT_TRUE(decoded.ok);
+  EXPECT_EQ(decoded.header.header_size, 11);
+  EXPECT_EQ(decoded.header.version, 0);
+  EXPECT_EQ(decoded.header.archived, 0);
+  EXPECT_EQ(Bytes(decoded.header.name.begin(), decoded.header.name.end()),
+            (Bytes{'A', 'B', '_', 'C', 0, 0, 0, 0}));
+  EXPECT_EQ(decoded.payload, short_entry.payload);
+
+  for (auto change : {+[](Fixture& f) { f.l2 = 7; }, +[](Fixture& f) { f.p = 5; },
+                      +[](Fixture& f) { f.checksum_delta = 1; }}) {
+    Fixture broken = short_entry;
+    change(broken);
+    EXPECT_FALSE(decode(broken.bytes()).ok);
+  }
+  const Bytes file = short_entry.bytes();
+  for (size_t size = 0; size < file.size(); ++size) {
+    EXPECT_FALSE(decode(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size))).ok);
+  }
+}
+
+TEST(DecodeVariableFileTest, GivesBackWhatTheEncoderWrote) {
+  const std::string c41(41, 'x');
+  const std::string c42(42, 'y');
+  const std::string c50(50, 'z');  // cut to the field's 42 bytes
+  struct HeaderCase {
+    std::string name;
+    std::string comment;
+    uint8_t type;
+    uint8_t version;
+    uint8_t archived;
+  };
+  const HeaderCase headers[] = {
+      {"A", "", TYPE_PROTECTED_PROGRAM, 0, 0},
+      {"MY_VAR", c41, TYPE_PROGRAM, 255, 1},
+      {"a_b_c_d_", c42, TYPE_APPVAR, 7, 0},
+      {"EIGHTCHR", c50, 4, 1, 1},
+      {"", "_hi_", TYPE_APPVAR, 0, 1},
+  };
+  for (const HeaderCase& h : headers) {
+    for (size_t n : {0U, 1U, 300U, MAX_PAYLOAD}) {
+      SCOPED_TRACE(testing::Message() << h.name << " payload " << n);
+      VariableHeader header = make_header(h.name, h.comment);
+      header.type_id = h.type;
+      header.version = h.version;
+      header.archived = h.archived;
+      const Bytes payload = counting_bytes(n, 0xF0);
+      ByteBuffer input(BUFFER_CAPACITY);
+      input.append_bytes(payload.data(), static_cast<uint32_t>(n));
+      ByteBuffer file(BUFFER_CAPACITY);
+      ASSERT_TRUE(encode_variable_file(header, input, file));
+
+      const Decoded decoded = decode(Bytes(file.data(), file.data() + file.length()));
+      ASSERT_TRUE(decoded.ok);
+      EXPECT_EQ(decoded.payload, payload);
+      // The header comes back as the encoder normalized it, but for the
+      // name's "[" which reads back as "_".
+      replace_byte(NAME_SIZE, header.name.data(), '[', '_');
+      EXPECT_EQ(decoded.header.comment, header.comment);
+      EXPECT_EQ(decoded.header.name, header.name);
+      EXPECT_EQ(decoded.header.header_size, 13);
+      EXPECT_EQ(decoded.header.type_id, h.type);
+      EXPECT_EQ(decoded.header.version, h.version);
+      EXPECT_EQ(decoded.header.archived, h.archived);
+    }
+  }
+}
+
+}  // namespace
+
+#ifdef VAR8X_CORPUS_DIR
+#include <sstream>
+
+namespace {
+
+// Published programs and appvars, listed with their fields in MANIFEST.tsv.
+// Every single-variable file decodes to the fields listed, and encoding what
+// it decoded to gives back its data section and checksum byte for byte;
+// groups, lists and files that are not variable files fail.
+TEST(DecodeVariableFileTest, RealFiles) {
+  const std::string dir = VAR8X_CORPUS_DIR;
+  std::ifstream manifest(dir + "/MANIFEST.tsv");
+  if (!manifest) GTEST_SKIP() << "no corpus at " << dir;
+  std::string line;
+  std::getline(manifest, line);  // column names
+  int decoded_files = 0;
+  while (std::getline(manifest, line)) {
+    std::vector<std::string> f;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+    ASSERT_GE(f.size(), 16U) << line;
+    SCOPED_TRACE(f[0]);
+    const Bytes file = read_file(dir + "/" + f[0]);
+    const Decoded decoded = decode(file);
+    // A real list's data (type 1) begins with its element count, not a byte
+    // count, so it fails the payload length check.
+    const bool single =
+        f[6] == "yes" && f[14] == "yes" && f[15] == "1" && f[9] != "1";
+    ASSERT_EQ(decoded.ok, single);
+    if (!single) continue;
+    ++decoded_files;
+    // Listed for programs and appvars only; a picture's size word counts
+    // bytes too, so its payload is the rest of the data section.
+    const size_t payload_size =
+        f[13].empty() ? std::stoul(f[7]) - 19 : std::stoul(f[13]);
+    EXPECT_EQ(decoded.payload.size(), payload_size);
+    EXPECT_EQ(decoded.header.header_size, std::stoi(f[8]));
+    EXPECT_EQ(decoded.header.type_id, std::stoi(f[9]));
+    EXPECT_EQ(decoded.header.version, std::stoi(f[11]));
+    EXPECT_EQ(decoded.header.archived, f[12] == "0x80" ? 1 : 0);
+
+    VariableHeader header = decoded.header;
+    const Bytes again = encode(header, decoded.payload);
+    ASSERT_EQ(again.size(), decoded.payload.size() + 76);
+    EXPECT_EQ(slice(again, 53, again.size() - 53), slice(file, 53, again.size() - 53));
+  }
+  EXPECT_GT(decoded_files, 0);
+}
+
+}  // namespace
+#endif

@@ -27,7 +27,7 @@ int run_var8x(int argc, const char* const* argv) {
   }
   const bool converted = options.direction == Direction::TO
                              ? encode_variable_file(header, input, output)
-                             : false;
+                             : decode_variable_file(header, input, output);
   if (!converted) return fail("Conversion failed.");
   if (!write_output(*options.output_path, output)) {
     return fail("Can't write output file.");

@@ -257,4 +257,76 @@ TEST_F(Var8xTest, ReadErrorsAreReported) {
   }
 }
 
+TEST_F(Var8xTest, ExtractsTheBytesOfAVariableFile) {
+  const Bytes payload = counting_bytes(MAX_PAYLOAD, 9);
+  put("HELLO.8xp", encoded("HELLO", payload));
+  Outcome r = var8x({"-mode", "from", "HELLO"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, SUCCEEDED);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(file("HELLO.bin")), payload);
+
+  // The header options have no effect in this direction; -type only picks
+  // the extension of the derived input path.
+  std::filesystem::create_directory(file("d"));
+  put("d/SAVE.8xv", encoded("SAVE", {4, 5}, TYPE_APPVAR));
+  r = var8x({"SAVE", "d/", "-mode", "from", "-type", "appv", "-comment", "x",
+             "-version", "9", "-mem", "arc"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(file("d/SAVE.bin")), (Bytes{4, 5}));
+
+  r = var8x({"-mode", "from", "-if", "d/SAVE.8xv", "-of", "x.bin"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(file("x.bin")), (Bytes{4, 5}));
+}
+
+TEST_F(Var8xTest, ExtractsThroughStandardStreams) {
+  put("A.8xp", encoded("A", {0x0A, 0x00, 0x0D}));
+  const Outcome r = var8x({"A", "-mode", "from", "-if", ".", "-of", "."},
+                          redirect("<", file("A.8xp")));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("\x0A\x00\x0D", 3));
+  EXPECT_EQ(r.err, SUCCEEDED);
+}
+
+TEST_F(Var8xTest, ABadVariableFileIsRefusedAndNothingIsWritten) {
+  Bytes cut = encoded("A", {1, 2, 3});
+  cut.pop_back();
+  Bytes bad_checksum = encoded("A", {1, 2, 3});
+  bad_checksum.back() ^= 1;
+  Bytes too_big = encoded("A", counting_bytes(MAX_PAYLOAD));
+  too_big.push_back(0);  // trailing bytes are fine, but not past 65536
+  put("cut.8xp", cut);
+  put("sum.8xp", bad_checksum);
+  put("big.8xp", too_big);
+  put("raw.8xp", {1, 2, 3});
+  const struct {
+    const char* input;
+    std::string err;
+  } cases[] = {{"cut.8xp", FAILED},
+               {"sum.8xp", FAILED},
+               {"raw.8xp", FAILED},
+               {"big.8xp", CANT_READ},
+               {"none.8xp", CANT_READ}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    put("keep.bin", {'o', 'l', 'd'});
+    const Outcome r = var8x({"-mode", "from", "-if", c.input, "-of", "keep.bin"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(read_file(file("keep.bin")), (Bytes{'o', 'l', 'd'}));
+  }
+  const Outcome r = var8x({"-mode", "from", "-if", "sum.8xp", "-of", "."});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, FAILED);
+}
+
+TEST_F(Var8xTest, ExtractionReportsWriteErrors) {
+  put("A.8xp", encoded("A", {1}));
+  const Outcome r = var8x({"A", "-mode", "from", "-of", "."}, "</dev/null", ">/dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, CANT_WRITE);
+}
+
 }  // namespace

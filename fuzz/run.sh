@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Runs both fuzzers, each for SECONDS (default 30), in the fuzz build.
+#   cmake --workflow --preset fuzz && fuzz/run.sh 600
+# Seeds are variable files made by the built var8x; what the fuzzers find
+# worth keeping stays in build-fuzz/fuzz-corpus/ for the next run. A crash or
+# a failed property check stops the run, saves the input under
+# build-fuzz/fuzz-artifacts/ and makes the script fail.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-30}
+build=${VAR8X_FUZZ_BUILD:-build-fuzz}
+var8x=$build/var8x
+seeds=$build/fuzz-seeds
+rm -rf "$seeds"
+mkdir -p "$seeds/decode" "$seeds/round_trip" "$build/fuzz-artifacts" \
+         "$build/fuzz-corpus/decode" "$build/fuzz-corpus/round_trip"
+
+# Variable files in every form the encoder makes, and two it does not: an
+# entry without version and flag bytes, and a third marker byte of 0x0F.
+d=$seeds/decode
+"$var8x" HELLO examples/ -of "$d/default.8xp" >/dev/null
+"$var8x" MY_VAR examples/ -if examples/HELLO.bin -of "$d/appv.8xv" -type appv \
+  -mem arc -version 7 -comment "a comment" >/dev/null
+"$var8x" E -if /dev/null -of "$d/empty.8xp" -type prgm >/dev/null
+printf '**TI83F*\x1a\x0a\x00%-42s\x13\x00\x0b\x00\x04\x00\x06A\0\0\0\0\0\0\0\x04\x00\x02\x00AB\xdf\x00' \
+  "short entry" >"$d/short.8xp"
+cp "$d/default.8xp" "$d/marker.8xp"
+printf '\x0f' | dd of="$d/marker.8xp" bs=1 seek=10 conv=notrunc status=none
+
+# Round trip: 42 comment bytes, 8 name bytes, type, version, archived, payload.
+r=$seeds/round_trip
+{ printf '%-42s' "hi"; printf 'HELLO\0\0\0\x06\x00\x00'; cat examples/HELLO.bin; } >"$r/hello"
+{ printf 'c%.0s' $(seq 42); printf 'A_B_C_D_\x15\xff\x01'; } >"$r/full_fields"
+
+for fuzzer in decode round_trip; do
+  echo "== ${fuzzer}_fuzzer for ${seconds}s"
+  "$build/${fuzzer}_fuzzer" -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="$build/fuzz-artifacts/${fuzzer}-" \
+    "$build/fuzz-corpus/$fuzzer" "$seeds/$fuzzer"
+done
