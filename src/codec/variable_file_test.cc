@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "test_util.h"
 
@@ -412,8 +415,6 @@ TEST(DecodeVariableFileTest, GivesBackWhatTheEncoderWrote) {
 }  // namespace
 
 #ifdef VAR8X_CORPUS_DIR
-#include <sstream>
-
 namespace {
 
 // Published programs and appvars, listed with their fields in MANIFEST.tsv.
