@@ -21,12 +21,7 @@ MAX_WALL_RATIO=0.80
 need=()
 command -v valgrind >/dev/null || need+=(valgrind)
 command -v hyperfine >/dev/null || need+=(hyperfine)
-if [ ${#need[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${need[@]}"
-fi
+tools/apt_install.sh "${need[@]}"
 
 cmake --workflow --preset release >/dev/null
 var8x=$PWD/build/var8x
