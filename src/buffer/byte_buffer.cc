@@ -1,13 +1,12 @@
 #include "buffer/byte_buffer.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
+
+#include "buffer/platform.h"
 
 ByteBuffer::ByteBuffer(uint32_t capacity)
-    : data_(std::make_unique_for_overwrite<uint8_t[]>(capacity)),
+    : data_(new uint8_t[capacity]),
       capacity_(capacity) {}
 
 ByteBuffer& ByteBuffer::append_word(uint32_t v) {
@@ -70,6 +69,15 @@ ByteBuffer& ByteBuffer::read_into(ByteBuffer& destination, uint32_t n) {
   return *this;
 }
 
+ByteBuffer& ByteBuffer::skip(uint32_t n) {
+  if (length_ - read_pos_ < n) {
+    underflow_ = true;
+  } else {
+    read_pos_ += n;
+  }
+  return *this;
+}
+
 uint16_t ByteBuffer::sum_range(uint32_t start, uint32_t end) {
   // A range outside the written bytes would read past them.
   if (start > end || end > length_) {
@@ -82,94 +90,43 @@ uint16_t ByteBuffer::sum_range(uint32_t start, uint32_t end) {
   return static_cast<uint16_t>(sum & 0xFFFF);
 }
 
-using Traits = std::char_traits<char>;
-
-bool read_stream(std::istream& in, ByteBuffer& buffer) {
-  bool read_failed = false;
-  std::streambuf* source = in.rdbuf();
-  if (source == nullptr) {
-    read_failed = true;
-  } else {
-    // sbumpc() is inline while the stream buffer holds bytes, so the
-    // byte-at-a-time loop costs little. A file buffer reports a failing
-    // read(2) by throwing from underflow(); that must not escape.
-    try {
-      for (Traits::int_type c = source->sbumpc(); c != Traits::eof();
-           c = source->sbumpc()) {
-        buffer.append_byte(static_cast<uint8_t>(c));
-      }
-    } catch (...) {
-      read_failed = true;
-    }
+bool read_stream(std::FILE* in, ByteBuffer& buffer) {
+  uint8_t block[16384];
+  bool more = true;
+  while (more && !buffer.overflow()) {
+    // One byte beyond the room left tells that the input does not fit.
+    const size_t wanted = std::min<size_t>(sizeof block, size_t{buffer.room()} + 1);
+    const size_t got = std::fread(block, 1, wanted, in);
+    buffer.append_bytes(block, static_cast<uint32_t>(got));
+    more = got == wanted;
   }
-  in.clear();
-  return buffer.is_good() && !read_failed;
+  const bool failed = std::ferror(in) != 0;
+  std::clearerr(in);
+  return buffer.is_good() && !failed;
 }
 
-bool write_stream(std::ostream& out, ByteBuffer& buffer) {
-  std::streambuf* sink = out.rdbuf();
-  bool write_failed = sink == nullptr || !out.good();
-  if (!write_failed) {
-    try {
-      uint8_t b = 0;
-      while (buffer.read_byte(b).is_good()) {
-        if (sink->sputc(static_cast<char>(b)) == Traits::eof()) {
-          write_failed = true;
-          break;
-        }
-      }
-    } catch (...) {
-      write_failed = true;
-    }
-    if (!out.flush()) write_failed = true;
+bool write_stream(std::FILE* out, ByteBuffer& buffer) {
+  bool failed = false;
+  if (buffer.is_good()) {
+    const uint32_t n = buffer.unread_length();
+    failed = std::fwrite(buffer.unread_data(), 1, n, out) != n;
+    buffer.skip(n);
   }
+  if (std::fflush(out) != 0 || std::ferror(out) != 0) failed = true;
   buffer.clear_underflow();
-  return !buffer.overflow() && !write_failed;
+  return !buffer.overflow() && !failed;
 }
 
 bool read_input(const std::string& path, ByteBuffer& buffer) {
-  if (path == STDIO_NAME) {
-    bool ok = read_stream(std::cin, buffer);
-    // Synchronized with C stdio, std::cin shows a failing read only as the
-    // end of its input; the error stays on stdin's own indicator.
-    if (std::ferror(stdin) != 0) {
-      ok = false;
-      std::clearerr(stdin);
-    }
-    return ok;
-  }
-  std::ifstream file(path, std::ios::in | std::ios::binary);
-  if (!file.is_open()) return false;
-  return read_stream(file, buffer);
+  if (path == STDIO_NAME) return read_stream(binary_standard_input(), buffer);
+  const UniqueFile file = open_input_file(path);
+  return file != nullptr && read_stream(file.get(), buffer);
 }
-
-namespace {
-
-// Only a plain file is removed: never a device such as /dev/full, a pipe, or
-// a symbolic link (whose target was what got written).
-void remove_if_regular_file(const std::string& path) {
-  std::error_code error;
-  if (std::filesystem::is_regular_file(
-          std::filesystem::symlink_status(path, error))) {
-    std::remove(path.c_str());
-  }
-}
-
-}  // namespace
 
 bool write_output(const std::string& path, ByteBuffer& buffer) {
-  // An incomplete image is never written, and nothing is truncated for it.
+  // An incomplete image is never written, and nothing is opened for it.
   if (buffer.overflow()) return false;
-  if (path == STDIO_NAME) {
-    bool ok = write_stream(std::cout, buffer);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) ok = false;
-    return ok;
-  }
-  std::ofstream file(path, std::ios::out | std::ios::binary | std::ios::trunc);
-  if (!file.is_open()) return false;
-  bool ok = write_stream(file, buffer);
-  file.close();
-  if (file.fail()) ok = false;
-  if (!ok) remove_if_regular_file(path);
-  return ok;
+  if (path == STDIO_NAME) return write_stream(binary_standard_output(), buffer);
+  OutputFile file;
+  return file.open(path) && write_stream(file.stream(), buffer) && file.commit();
 }

@@ -12,7 +12,7 @@
 #define VAR8X_BUFFER_BYTE_BUFFER_H_
 
 #include <cstdint>
-#include <iosfwd>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -72,6 +72,10 @@ class ByteBuffer {
   // `underflow` is set.
   ByteBuffer& read_into(ByteBuffer& destination, uint32_t n);
 
+  // Marks n bytes as read without copying them; with fewer than n left it
+  // marks none.
+  ByteBuffer& skip(uint32_t n);
+
   // The sum of the bytes at [start, end), each taken as 0..255, modulo 65536.
   // Leaves read_pos() as it found it. A range that is not within the written
   // bytes sets `underflow` and sums to 0.
@@ -82,6 +86,9 @@ class ByteBuffer {
   void clear_underflow() { underflow_ = false; }
 
   const uint8_t* data() const { return data_.get(); }
+  const uint8_t* unread_data() const { return data_.get() + read_pos_; }
+  uint32_t unread_length() const { return length_ - read_pos_; }
+  uint32_t room() const { return capacity_ - length_; }
   uint32_t read_pos() const { return read_pos_; }
   uint32_t capacity() const { return capacity_; }
   uint32_t length() const { return length_; }
@@ -97,29 +104,29 @@ class ByteBuffer {
   bool overflow_ = false;
 };
 
-// Drains `in` into `buffer`, byte by byte and unformatted. A full buffer does
-// not stop the loop: the rest of the input is still consumed, each byte that
-// does not fit setting `overflow`. False when the input did not fit or could
-// not be read to its end; in either case the bytes read so far stay in the
-// buffer. The stream's error state is cleared afterwards.
-bool read_stream(std::istream& in, ByteBuffer& buffer);
+// Reads `in` into `buffer` in blocks, unformatted, until the end of the
+// input or the first byte that no longer fits (which sets `overflow`): an
+// endless input ends there. False when the input did not fit or could not be
+// read to its end; the bytes read so far stay in the buffer either way. The
+// stream's error and end-of-file indicators are cleared afterwards.
+bool read_stream(std::FILE* in, ByteBuffer& buffer);
 
-// Writes the unread bytes of `buffer` to `out` and flushes it. Does nothing
-// but clear `underflow` if a flag is already set. False when `overflow` is
-// set or any write or the flush failed.
-bool write_stream(std::ostream& out, ByteBuffer& buffer);
+// Writes the unread bytes of `buffer` to `out` in one piece and flushes it.
+// Writes nothing if a flag is already set. Clears `underflow`. False when
+// `overflow` is set, or the write or the flush failed.
+bool write_stream(std::FILE* out, ByteBuffer& buffer);
 
 // Reads the file at `path`, or standard input when `path` is exactly ".",
 // into `buffer`. False when the file cannot be opened or read, or holds more
 // bytes than the buffer has room for. The file is closed on return.
 bool read_input(const std::string& path, ByteBuffer& buffer);
 
-// Writes `buffer` to the file at `path`, created or truncated, or to standard
-// output when `path` is exactly ".". False when `overflow` is already set
-// (then nothing is opened), when the file cannot be opened, or when any write,
-// flush or close fails. A regular file that could not be written whole is
-// removed again, so that no truncated output is left behind looking like a
-// good one (a build would take it as up to date).
+// Writes `buffer` to standard output when `path` is exactly ".", and
+// otherwise through an OutputFile (see platform.h): the file at `path` is
+// replaced only once it has been written whole. False when `overflow` is
+// already set (then nothing is opened), when the file cannot be opened, or
+// when any write, flush, close or the final rename fails; the old file is
+// then untouched.
 bool write_output(const std::string& path, ByteBuffer& buffer);
 
 #endif  // VAR8X_BUFFER_BYTE_BUFFER_H_

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-#include <stdexcept>
+#include <cstdio>
 
+#include "buffer/platform.h"
 #include "test_util.h"
 
 namespace {
@@ -142,93 +142,82 @@ TEST(ByteBufferTest, SumRangeAddsUnsignedBytesModulo65536) {
   EXPECT_TRUE(buffer.underflow());
 }
 
-// A stream buffer whose every read fails the way a file buffer's does.
-class ThrowingReadBuffer : public std::streambuf {
- protected:
-  int_type underflow() override { throw std::runtime_error("read error"); }
-};
-
-// A stream buffer that accepts `room` bytes and then fails every write.
-class FullWriteBuffer : public std::streambuf {
- public:
-  explicit FullWriteBuffer(size_t room) : room_(room) {}
-  std::string written;
-
- protected:
-  int_type overflow(int_type c) override {
-    if (written.size() == room_) return traits_type::eof();
-    written.push_back(traits_type::to_char_type(c));
-    return c;
-  }
-
- private:
-  size_t room_;
-};
-
-TEST(ReadStreamTest, TakesEveryByteValueUnformatted) {
-  const Bytes all = counting_bytes(256);
-  std::istringstream in(std::string(all.begin(), all.end()));
-  in.setstate(std::ios::eofbit);  // the stream's state is cleared afterwards
-  ByteBuffer buffer(BUFFER_CAPACITY);
-  EXPECT_TRUE(read_stream(in, buffer));
-  EXPECT_EQ(contents(buffer), all);
-  EXPECT_TRUE(in.good());
+// A file opened with `mode` ("rb" or "wb") holding `bytes`, at its start.
+UniqueFile file_holding(const TempDir& dir, const Bytes& bytes, const char* mode) {
+  const std::string path = dir.file("stream");
+  if (!write_file(path, bytes)) return nullptr;
+  return UniqueFile(std::fopen(path.c_str(), mode));
 }
 
-TEST(ReadStreamTest, ConsumesTheWholeInputWhenTheBufferIsFull) {
-  std::istringstream in("abcdef");
+class StreamTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.ok()); }
+  TempDir dir_;
+};
+
+TEST_F(StreamTest, ReadTakesEveryByteValueUnformatted) {
+  const Bytes all = counting_bytes(256);
+  const UniqueFile in = file_holding(dir_, all, "rb");
+  ASSERT_NE(in, nullptr);
+  ByteBuffer buffer(BUFFER_CAPACITY);
+  EXPECT_TRUE(read_stream(in.get(), buffer));
+  EXPECT_EQ(contents(buffer), all);
+  EXPECT_EQ(std::feof(in.get()), 0);  // the indicators are cleared afterwards
+}
+
+TEST_F(StreamTest, ReadStopsAtTheFirstByteThatDoesNotFit) {
+  const UniqueFile in = file_holding(dir_, {'a', 'b', 'c', 'd', 'e', 'f'}, "rb");
+  ASSERT_NE(in, nullptr);
   ByteBuffer buffer(4);
   buffer.append_byte('x');
-  EXPECT_FALSE(read_stream(in, buffer));
+  EXPECT_FALSE(read_stream(in.get(), buffer));
   EXPECT_EQ(contents(buffer), (Bytes{'x', 'a', 'b', 'c'}));
   EXPECT_TRUE(buffer.overflow());
-  EXPECT_EQ(in.rdbuf()->in_avail(), 0);
+  // "d" told that the input does not fit; nothing after it was read.
+  EXPECT_EQ(std::ftell(in.get()), 4);
 }
 
-TEST(ReadStreamTest, ReadErrorIsAFailureNotAnException) {
-  ThrowingReadBuffer failing;
-  std::istream in(&failing);
+TEST_F(StreamTest, ReadErrorIsAFailure) {
+  const UniqueFile write_only = file_holding(dir_, {1, 2, 3}, "wb");
+  ASSERT_NE(write_only, nullptr);
   ByteBuffer buffer(16);
-  EXPECT_FALSE(read_stream(in, buffer));
+  EXPECT_FALSE(read_stream(write_only.get(), buffer));
   EXPECT_EQ(buffer.length(), 0U);
+  EXPECT_EQ(std::ferror(write_only.get()), 0);
 }
 
-TEST(WriteStreamTest, WritesTheUnreadBytes) {
+TEST_F(StreamTest, WriteTakesTheUnreadBytes) {
   ByteBuffer buffer(8);
   fill(buffer, {0, 0x0A, 0xFF});
-  std::ostringstream out;
-  EXPECT_TRUE(write_stream(out, buffer));
-  EXPECT_EQ(out.str(), std::string("\0\n\xFF", 3));
-  EXPECT_TRUE(buffer.is_good());  // the read that ended the loop is forgiven
+  UniqueFile out = file_holding(dir_, {}, "wb");
+  ASSERT_NE(out, nullptr);
+  EXPECT_TRUE(write_stream(out.get(), buffer));
+  EXPECT_TRUE(buffer.is_good());
+  EXPECT_EQ(buffer.read_pos(), 3U);
 
   ByteBuffer partly_read(8);
   fill(partly_read, {1, 2, 3});
   uint8_t b = 0;
   partly_read.read_byte(b);
-  std::ostringstream rest;
-  EXPECT_TRUE(write_stream(rest, partly_read));
-  EXPECT_EQ(rest.str(), "\x02\x03");
+  EXPECT_TRUE(write_stream(out.get(), partly_read));
+  out.reset();
+  EXPECT_EQ(read_file(dir_.file("stream")), (Bytes{0, 0x0A, 0xFF, 2, 3}));
 }
 
-TEST(WriteStreamTest, FailsOnOverflowAndOnEveryKindOfWriteError) {
+TEST_F(StreamTest, WriteFailsOnOverflowAndOnAWriteError) {
   ByteBuffer overflowed(2);
   fill(overflowed, {1, 2, 3});
-  std::ostringstream out;
-  EXPECT_FALSE(write_stream(out, overflowed));
-  EXPECT_EQ(out.str(), "");
+  UniqueFile out = file_holding(dir_, {}, "wb");
+  ASSERT_NE(out, nullptr);
+  EXPECT_FALSE(write_stream(out.get(), overflowed));
+  out.reset();
+  EXPECT_EQ(read_file(dir_.file("stream")), Bytes{});
 
   ByteBuffer buffer(8);
   fill(buffer, {1, 2, 3});
-  FullWriteBuffer full(2);
-  std::ostream to_full(&full);
-  EXPECT_FALSE(write_stream(to_full, buffer));
-  EXPECT_EQ(full.written, "\x01\x02");
-
-  ByteBuffer again(8);
-  fill(again, {1});
-  std::ostringstream broken;
-  broken.setstate(std::ios::badbit);
-  EXPECT_FALSE(write_stream(broken, again));
+  const UniqueFile read_only = file_holding(dir_, {}, "rb");
+  ASSERT_NE(read_only, nullptr);
+  EXPECT_FALSE(write_stream(read_only.get(), buffer));
 }
 
 TEST(ReadInputTest, ReadsFilesUpToTheCapacity) {

@@ -1,15 +1,24 @@
 #include "front_end/driver.h"
 
-#include <iostream>
+#include <cstdio>
 
 #include "buffer/byte_buffer.h"
+#include "buffer/platform.h"
 #include "codec/variable_file.h"
 #include "front_end/command_line.h"
 
 namespace {
 
+// A status line that cannot be printed (standard output a closed pipe, say)
+// changes nothing: the outcome has happened either way.
+void report(std::FILE* stream, const char* message) {
+  std::fputs(message, stream);
+  std::fputc('\n', stream);
+  std::fflush(stream);
+}
+
 int fail(const char* message) {
-  std::cerr << message << std::endl;
+  report(stderr, message);
   return 1;
 }
 
@@ -29,13 +38,13 @@ int run_var8x(int argc, const char* const* argv) {
                              ? encode_variable_file(header, input, output)
                              : decode_variable_file(header, input, output);
   if (!converted) return fail("Conversion failed.");
+  // When the file itself goes to standard output, however its path is
+  // spelled, the status line must not land in it.
+  std::FILE* status =
+      is_standard_output(*options.output_path) ? stderr : stdout;
   if (!write_output(*options.output_path, output)) {
     return fail("Can't write output file.");
   }
-  // With the file itself on standard output, the status line must not be
-  // appended to it.
-  std::ostream& status =
-      *options.output_path == STDIO_NAME ? std::cerr : std::cout;
-  status << "Conversion succeeded." << std::endl;
+  report(status, "Conversion succeeded.");
   return 0;
 }

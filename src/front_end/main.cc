@@ -1,3 +1,7 @@
+#include "buffer/platform.h"
 #include "front_end/driver.h"
 
-int main(int argc, char** argv) { return run_var8x(argc, argv); }
+int main(int argc, char** argv) {
+  prepare_process();
+  return run_var8x(argc, argv);
+}

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,29 +53,71 @@ class Var8xTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(dir_.ok()); }
 
+  // Runs a shell script in the scratch directory, with $V naming var8x, and
+  // returns its exit status.
+  int shell(const std::string& script) {
+    std::string command = "cd ";
+    command.append(quote(dir_.path())).append(" || exit 99; V=").append(quote(VAR8X_BINARY));
+    command.append("; ").append(script);
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+
   // Runs var8x in the scratch directory. `stdin_redirect` and
   // `stdout_redirect` are shell redirections; by default standard input is
   // empty and standard output is captured. `setup` runs in the shell first.
   Outcome var8x(const std::vector<std::string>& args,
-          const std::string& stdin_redirect = "</dev/null",
-          const std::string& stdout_redirect = "",
-          const std::string& setup = "") {
-    std::string command = "cd ";
-    command.append(quote(dir_.path())).append(" && ").append(setup);
-    command.append(" exec ").append(quote(VAR8X_BINARY));
-    for (const std::string& arg : args) command.append(" ").append(quote(arg));
-    command.append(" ").append(stdin_redirect).append(" ");
-    command.append(stdout_redirect.empty() ? redirect(">", file(".stdout"))
-                                           : stdout_redirect);
-    command.append(" ").append(redirect("2>", file(".stderr")));
-    const int raw = std::system(command.c_str());
+                const std::string& stdin_redirect = "</dev/null",
+                const std::string& stdout_redirect = ">.stdout",
+                const std::string& setup = "") {
+    std::string script = setup;
+    script.append(" exec \"$V\"");
+    for (const std::string& arg : args) script.append(" ").append(quote(arg));
+    script.append(" ").append(stdin_redirect).append(" ").append(stdout_redirect);
+    script.append(" 2>.stderr");
     Outcome result;
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = read_text(file(".stdout"));
-    result.err = read_text(file(".stderr"));
-    std::filesystem::remove(file(".stdout"));
-    std::filesystem::remove(file(".stderr"));
+    result.status = shell(script);
+    result.out = take(".stdout");
+    result.err = take(".stderr");
     return result;
+  }
+
+  // The text of a file the shell left, which is then removed.
+  std::string take(const std::string& name) {
+    const std::string text = read_text(file(name));
+    std::filesystem::remove(file(name));
+    return text;
+  }
+
+  // A file's size and FNV-1a hash: short enough to print when it differs.
+  static std::string digest(const Bytes& bytes) {
+    uint64_t hash = 0xCBF29CE484222325U;
+    for (uint8_t b : bytes) hash = (hash ^ b) * 0x100000001B3U;
+    return std::to_string(bytes.size()) + " bytes, hash " + std::to_string(hash);
+  }
+
+  // Every entry under the scratch directory: a link as its target, a file as
+  // its size and hash.
+  std::map<std::string, std::string> snapshot() const {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(dir_.path())) {
+      const std::string name = entry.path().lexically_relative(dir_.path()).string();
+      if (entry.is_symlink()) {
+        entries[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+      } else if (entry.is_regular_file()) {
+        entries[name] = digest(read_file(entry.path().string()));
+      } else {
+        entries[name] = "(directory)";
+      }
+    }
+    return entries;
+  }
+
+  void clear() {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      std::filesystem::remove_all(entry.path());
+    }
   }
 
   std::string file(const std::string& name) const { return dir_.file(name); }
@@ -225,16 +269,154 @@ TEST_F(Var8xTest, WriteErrorsAreReported) {
   EXPECT_EQ(r.err, CANT_WRITE);
 }
 
-TEST_F(Var8xTest, AFileThatCannotBeWrittenWholeIsRemoved) {
-  // The file size limit (1 KiB blocks) makes write(2) fail with EFBIG part
-  // way through, as a full disk would.
-  put("A.bin", Bytes(MAX_PAYLOAD, 0x42));
-  put("A.8xp", {'o', 'l', 'd'});
-  const Outcome r = var8x({"A"}, "</dev/null", "", "trap '' XFSZ; ulimit -f 8;");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, CANT_WRITE);
-  EXPECT_FALSE(exists("A.8xp"));
+// The file size limit (in 1 KiB blocks) makes write(2) fail with EFBIG part
+// way through, as a full disk would.
+const char FILE_SIZE_LIMIT[] = "trap '' XFSZ; ulimit -f 8;";
+
+TEST_F(Var8xTest, AFailedWriteLeavesEveryFileAsItWas) {
+  const Bytes big = counting_bytes(65000);
+  const Bytes old = {'o', 'l', 'd'};
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"an existing output", [&] { put("big.bin", big), put("out.8xp", old); },
+       {"A", "-if", "big.bin", "-of", "out.8xp"}},
+      {"the input's own path", [&] { put("x", big); },
+       {"A", "-if", "x", "-of", "x"}},
+      {"a symbolic link",
+       [&] {
+         put("big.bin", big);
+         std::filesystem::create_directory(file("sub"));
+         put("sub/target.8xp", old);
+         std::filesystem::create_symlink("sub/target.8xp", file("link.8xp"));
+       },
+       {"A", "-if", "big.bin", "-of", "link.8xp"}},
+      {"a hard link to the input",
+       [&] {
+         put("in.bin", big);
+         std::filesystem::create_hard_link(file("in.bin"), file("copy.8xp"));
+       },
+       {"A", "-if", "in.bin", "-of", "copy.8xp"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear();
+    c.make();
+    const auto before = snapshot();
+    const Outcome r = var8x(c.args, "</dev/null", ">.stdout", FILE_SIZE_LIMIT);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, CANT_WRITE);
+    EXPECT_EQ(snapshot(), before);  // no temporary file either
+  }
+}
+
+TEST_F(Var8xTest, ReplacesTheFileALinkLeadsToAndKeepsItsMode) {
+  put("in.bin", {1, 2});
+  std::filesystem::create_directory(file("sub"));
+  put("sub/real.8xp", {'o', 'l', 'd'});
+  std::filesystem::permissions(file("sub/real.8xp"),
+                               std::filesystem::perms(0640));
+  std::filesystem::create_hard_link(file("sub/real.8xp"), file("other.8xp"));
+  std::filesystem::create_symlink("sub/real.8xp", file("link.8xp"));
+  const Outcome r = var8x({"A", "-if", "in.bin", "-of", "link.8xp"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(file("link.8xp")));
+  EXPECT_EQ(read_file(file("sub/real.8xp")), encoded("A", {1, 2}));
+  EXPECT_EQ(std::filesystem::status(file("sub/real.8xp")).permissions(),
+            std::filesystem::perms(0640));
+  EXPECT_EQ(read_file(file("other.8xp")), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(list_dir(file("sub")), std::vector<std::string>{"real.8xp"});
+}
+
+TEST_F(Var8xTest, ConcurrentWritersEachLeaveOneWholeFile) {
+  put("a.bin", counting_bytes(MAX_PAYLOAD, 1));
+  put("b.bin", counting_bytes(MAX_PAYLOAD, 2));
+  const Bytes a = encoded("A", counting_bytes(MAX_PAYLOAD, 1));
+  const Bytes b = encoded("B", counting_bytes(MAX_PAYLOAD, 2));
+  const std::vector<std::string> inputs = {"a.bin", "b.bin"};
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(shell("\"$V\" A -if a.bin -of out.8xp >/dev/null & a=$!;"
+                    "\"$V\" B -if b.bin -of out.8xp >/dev/null & b=$!;"
+                    "wait $a && wait $b"),
+              0);
+    const Bytes out = read_file(file("out.8xp"));
+    EXPECT_TRUE(out == a || out == b);
+  }
+  // A run that fails beside one that succeeds removes only its own file.
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    put("out.8xp", {'o', 'l', 'd'});
+    ASSERT_EQ(shell(std::string("(") + FILE_SIZE_LIMIT +
+                    " exec \"$V\" B -if b.bin -of out.8xp 2>/dev/null) & b=$!;"
+                    "\"$V\" A -if a.bin -of out.8xp >/dev/null & a=$!;"
+                    "wait $a && ! wait $b"),
+              0);
+    EXPECT_EQ(read_file(file("out.8xp")), a);
+  }
+  EXPECT_EQ(list_dir(dir_.path()),
+            (std::vector<std::string>{"a.bin", "b.bin", "out.8xp"}));
+}
+
+TEST_F(Var8xTest, AnEndlessInputIsRefusedAtOnce) {
+  // `timeout` turns a read that never ends into a failure instead of a hang.
+  const struct {
+    std::vector<std::string> args;
+    const char* setup;
+  } cases[] = {
+      {{"A", "-if", "/dev/zero"}, " exec timeout 20"},
+      {{"A", "-if", "."}, "yes | exec timeout 20"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setup);
+    std::string script = c.setup;
+    script.append(" \"$V\"");
+    for (const std::string& arg : c.args) script.append(" ").append(quote(arg));
+    EXPECT_EQ(shell(script.append(" 2>.stderr")), 1);
+    EXPECT_EQ(take(".stderr"), CANT_READ);
+    EXPECT_FALSE(exists("A.8xp"));
+  }
+}
+
+TEST_F(Var8xTest, AClosedPipeIsAWriteErrorOnlyWhenItCarriesTheFile) {
+  put("A.bin", counting_bytes(MAX_PAYLOAD));
+  const struct {
+    const char* output;
+    int status;
+    std::string err;
+  } cases[] = {{".", 1, CANT_WRITE}, {"A.8xp", 0, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    // The reader closes its end before var8x starts: every write then finds
+    // a pipe without a reader.
+    ASSERT_EQ(shell(std::string("(until [ -e .ready ]; do sleep 0.01; done;"
+                                "\"$V\" A -of ") +
+                    c.output +
+                    " 2>.stderr; echo $? >.status) | { exec <&-; : >.ready; }"),
+              0);
+    EXPECT_EQ(take(".status"), std::to_string(c.status) + "\n");
+    EXPECT_EQ(take(".stderr"), c.err);
+    take(".ready");
+  }
+  EXPECT_EQ(read_file(file("A.8xp")), encoded("A", counting_bytes(MAX_PAYLOAD)));
+}
+
+TEST_F(Var8xTest, StandardOutputByAnyNameCarriesOnlyTheFile) {
+  put("A.bin", {1, 2, 3});
+  const Bytes expected = encoded("A", {1, 2, 3});
+  for (const char* script :
+       {"\"$V\" A -of /dev/stdout >out.8xp 2>.stderr",
+        "\"$V\" A -of /dev/fd/1 >out.8xp 2>.stderr",
+        "\"$V\" A -of out.8xp >out.8xp 2>.stderr",
+        "\"$V\" A -of /dev/stdout 2>.stderr | cat >out.8xp"}) {
+    SCOPED_TRACE(script);
+    ASSERT_EQ(shell(script), 0);
+    EXPECT_EQ(take(".stderr"), SUCCEEDED);
+    EXPECT_EQ(take("out.8xp"), std::string(expected.begin(), expected.end()));
+  }
 }
 
 TEST_F(Var8xTest, ReadErrorsAreReported) {
