@@ -14,8 +14,8 @@ runs=${2:-60}
 
 # Targets: instructions for the largest and the empty conversions, and the
 # wall-time ratio to cp.
-MAX_INSTRUCTIONS_LARGE=2500000
-MAX_INSTRUCTIONS_EMPTY=250000
+MAX_INSTRUCTIONS_LARGE=600000
+MAX_INSTRUCTIONS_EMPTY=150000
 MAX_WALL_RATIO=0.80
 
 need=()
