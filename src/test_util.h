@@ -1,31 +1,49 @@
 // Helpers shared by the tests: a scratch directory and whole-file access.
+// Paths are UTF-8 text, as the program takes them.
 #ifndef VAR8X_TEST_UTIL_H_
 #define VAR8X_TEST_UTIL_H_
-
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 using Bytes = std::vector<uint8_t>;
+
+// A path from UTF-8 text; a narrow path means the ANSI code page on Windows.
+inline std::filesystem::path fs_path(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+inline std::string utf8_of(const std::filesystem::path& path) {
+  const std::u8string text = path.generic_u8string();
+  return std::string(text.begin(), text.end());
+}
 
 // A fresh directory under the system's temporary directory, removed with
 // everything in it when the object goes out of scope.
 class TempDir {
  public:
   TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "var8x-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    std::random_device seed;
+    for (int attempt = 0; !error && attempt < 100; ++attempt) {
+      const std::filesystem::path candidate =
+          base / ("var8x-test-" + std::to_string(seed()));
+      if (std::filesystem::create_directory(candidate, error)) {
+        path_ = utf8_of(candidate);
+        break;
+      }
+    }
   }
   ~TempDir() {
     std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    if (!path_.empty()) std::filesystem::remove_all(fs_path(path_), ignored);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -39,7 +57,7 @@ class TempDir {
 };
 
 inline Bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(fs_path(path), std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in),
                std::istreambuf_iterator<char>());
 }
@@ -50,7 +68,7 @@ inline std::string read_text(const std::string& path) {
 }
 
 inline bool write_file(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(fs_path(path), std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out.flush());
@@ -60,8 +78,8 @@ inline bool write_file(const std::string& path, const Bytes& bytes) {
 inline std::vector<std::string> list_dir(const std::string& path) {
   std::vector<std::string> names;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
-    names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(fs_path(path), error)) {
+    names.push_back(utf8_of(entry.path().filename()));
   }
   std::sort(names.begin(), names.end());
   return names;

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <cstdio>
 
 #include "buffer/platform.h"
@@ -177,8 +182,22 @@ TEST_F(StreamTest, ReadStopsAtTheFirstByteThatDoesNotFit) {
   EXPECT_EQ(std::ftell(in.get()), 4);
 }
 
+// A stream that reads from a descriptor open for writing only: every read
+// fails in the system call. (Windows' C runtime refuses to read a "wb" stream
+// without calling the system, and without flagging an error.)
+UniqueFile unreadable_stream(const TempDir& dir) {
+  const std::string path = dir.file("stream");
+  if (!write_file(path, {1, 2, 3})) return nullptr;
+#ifdef _WIN32
+  const int fd = _wopen(fs_path(path).c_str(), _O_WRONLY | _O_BINARY);
+  return UniqueFile(fd < 0 ? nullptr : _fdopen(fd, "rb"));
+#else
+  return UniqueFile(std::fopen(path.c_str(), "wb"));
+#endif
+}
+
 TEST_F(StreamTest, ReadErrorIsAFailure) {
-  const UniqueFile write_only = file_holding(dir_, {1, 2, 3}, "wb");
+  const UniqueFile write_only = unreadable_stream(dir_);
   ASSERT_NE(write_only, nullptr);
   ByteBuffer buffer(16);
   EXPECT_FALSE(read_stream(write_only.get(), buffer));
@@ -265,7 +284,9 @@ TEST(WriteOutputTest, FailuresLeaveNoFileBehind) {
   ByteBuffer buffer(16);
   fill(buffer, {1, 2, 3});
   EXPECT_FALSE(write_output(dir.file("no/such/dir/out.8xp"), buffer));
+#ifndef _WIN32
   EXPECT_FALSE(write_output("/dev/full", buffer));
+#endif
 
   // An image that did not fit is not written, and an existing file is kept.
   ASSERT_TRUE(write_file(dir.file("keep.8xp"), {9, 9}));

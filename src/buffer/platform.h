@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -17,6 +18,11 @@ using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
 // Called once at the start of the process. A write to a closed pipe is then
 // an error that the writer sees, not a signal that ends the process.
 void prepare_process();
+
+// The command-line arguments in UTF-8, the program's name first. Windows
+// hands a narrow argv over in the ANSI code page, so there they are taken
+// from the wide command line instead.
+std::vector<std::string> utf8_arguments(int argc, char** argv);
 
 // The file at `path` opened for binary reading, or null.
 UniqueFile open_input_file(const std::string& path);
@@ -38,7 +44,8 @@ bool is_standard_output(const std::string& path);
 // symbolic link keeps pointing where it did, at the new file; an existing
 // file keeps its permission bits. Anything else (a device, a FIFO, standard
 // output itself) is written in place, and so is a file whose directory admits
-// no new file while the file itself is writable.
+// no new file while the file itself is writable. The program writes one
+// output at a time: a fatal signal removes the temporary file of the latest.
 class OutputFile {
  public:
   OutputFile() = default;
@@ -67,6 +74,8 @@ class OutputFile {
   // written in place, the path as given.
   std::string final_path_;
   std::string temp_path_;  // empty when writing in place
+  // A regular file written in place is removed when it cannot be finished.
+  bool remove_on_abandon_ = false;
 };
 
 #endif  // VAR8X_BUFFER_PLATFORM_H_

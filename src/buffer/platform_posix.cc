@@ -138,18 +138,13 @@ int create_temp(const std::string& final_path, const struct stat* existing,
   return -1;
 }
 
-// Only a regular file is removed: never a device such as /dev/full, a pipe,
-// or a symbolic link (whose target was what got written).
-void remove_if_regular_file(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    unlink(path.c_str());
-  }
-}
-
 }  // namespace
 
 void prepare_process() { signal(SIGPIPE, SIG_IGN); }
+
+std::vector<std::string> utf8_arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
 
 UniqueFile open_input_file(const std::string& path) {
   return UniqueFile(std::fopen(path.c_str(), "rb"));
@@ -190,6 +185,12 @@ bool OutputFile::open(const std::string& path) {
   }
   final_path_ = path;
   stream_.reset(std::fopen(path.c_str(), "wb"));
+  // Never a device such as /dev/full, a pipe, or a symbolic link (whose
+  // target is what gets written).
+  struct stat written;
+  remove_on_abandon_ = stream_ != nullptr &&
+                       lstat(path.c_str(), &written) == 0 &&
+                       S_ISREG(written.st_mode);
   return stream_ != nullptr;
 }
 
@@ -197,7 +198,8 @@ bool OutputFile::commit() {
   if (stream_ == nullptr) return false;
   const bool closed = std::fclose(stream_.release()) == 0;
   if (temp_path_.empty()) {
-    if (!closed) remove_if_regular_file(final_path_);
+    if (!closed && remove_on_abandon_) unlink(final_path_.c_str());
+    remove_on_abandon_ = false;
     return closed;
   }
   CleanupSignalsBlocked blocked;
@@ -213,7 +215,8 @@ void OutputFile::abandon() {
   if (stream_ == nullptr && temp_path_.empty()) return;
   stream_.reset();
   if (temp_path_.empty()) {
-    remove_if_regular_file(final_path_);
+    if (remove_on_abandon_) unlink(final_path_.c_str());
+    remove_on_abandon_ = false;
     return;
   }
   CleanupSignalsBlocked blocked;

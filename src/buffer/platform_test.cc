@@ -1,8 +1,10 @@
 #include "buffer/platform.h"
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -36,14 +38,8 @@ class OutputFileTest : public testing::Test {
 const Bytes OLD = {'o', 'l', 'd'};
 const Bytes NEW = {'n', 'e', 'w', 0, 0x1A};
 
-mode_t mode_of(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
-TEST_F(OutputFileTest, TheOldFileStaysUntilCommitAndKeepsItsMode) {
+TEST_F(OutputFileTest, TheOldFileStaysUntilCommit) {
   ASSERT_TRUE(write_file(file("out.8xp"), OLD));
-  ASSERT_EQ(chmod(file("out.8xp").c_str(), 0604), 0);
   OutputFile out;
   start(out, "out.8xp", NEW);
   EXPECT_EQ(read_file(file("out.8xp")), OLD);
@@ -51,17 +47,7 @@ TEST_F(OutputFileTest, TheOldFileStaysUntilCommitAndKeepsItsMode) {
 
   EXPECT_TRUE(out.commit());
   EXPECT_EQ(read_file(file("out.8xp")), NEW);
-  EXPECT_EQ(mode_of(file("out.8xp")), 0604U);
   EXPECT_EQ(list_dir(dir_.path()), Names{"out.8xp"});
-}
-
-TEST_F(OutputFileTest, ANewFileGetsTheModeTheUmaskAllows) {
-  const mode_t old_mask = umask(027);
-  OutputFile out;
-  start(out, "new.8xp", NEW);
-  EXPECT_TRUE(out.commit());
-  umask(old_mask);
-  EXPECT_EQ(mode_of(file("new.8xp")), 0640U);
 }
 
 TEST_F(OutputFileTest, AbandoningLeavesEverythingAsItWas) {
@@ -74,6 +60,32 @@ TEST_F(OutputFileTest, AbandoningLeavesEverythingAsItWas) {
   }
   EXPECT_EQ(read_file(file("out.8xp")), OLD);
   EXPECT_EQ(list_dir(dir_.path()), Names{"out.8xp"});
+}
+
+#ifndef _WIN32
+// Modes, links, signals and immutable directories are POSIX matters.
+
+mode_t mode_of(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST_F(OutputFileTest, AnExistingFileKeepsItsMode) {
+  ASSERT_TRUE(write_file(file("out.8xp"), OLD));
+  ASSERT_EQ(chmod(file("out.8xp").c_str(), 0604), 0);
+  OutputFile out;
+  start(out, "out.8xp", NEW);
+  EXPECT_TRUE(out.commit());
+  EXPECT_EQ(mode_of(file("out.8xp")), 0604U);
+}
+
+TEST_F(OutputFileTest, ANewFileGetsTheModeTheUmaskAllows) {
+  const mode_t old_mask = umask(027);
+  OutputFile out;
+  start(out, "new.8xp", NEW);
+  EXPECT_TRUE(out.commit());
+  umask(old_mask);
+  EXPECT_EQ(mode_of(file("new.8xp")), 0640U);
 }
 
 TEST_F(OutputFileTest, LinksLeadToTheFileThatIsReplaced) {
@@ -142,5 +154,7 @@ TEST_F(OutputFileTest, ADirectoryWithoutRoomForATemporaryFileIsWrittenInPlace) {
   EXPECT_TRUE(committed);
   EXPECT_EQ(read_file(file("out.8xp")), NEW);
 }
+
+#endif  // _WIN32
 
 }  // namespace

@@ -1,7 +1,14 @@
+#include <string>
+#include <vector>
+
 #include "buffer/platform.h"
 #include "front_end/driver.h"
 
 int main(int argc, char** argv) {
   prepare_process();
-  return run_var8x(argc, argv);
+  const std::vector<std::string> arguments = utf8_arguments(argc, argv);
+  std::vector<const char*> pointers;
+  pointers.reserve(arguments.size());
+  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+  return run_var8x(static_cast<int>(pointers.size()), pointers.data());
 }

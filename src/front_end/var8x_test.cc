@@ -1,7 +1,12 @@
 // End-to-end tests: run the built program in a scratch directory and check
 // its exit status, the exact bytes of its standard output and error, and the
-// files it leaves.
+// files it leaves. Commands go through sh, or through cmd on Windows; a test
+// that needs a POSIX device or shell feature is skipped there and says why.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -17,14 +22,67 @@
 
 namespace {
 
-const std::string SUCCEEDED = "Conversion succeeded.\n";
-const std::string BAD_PARAMETERS = "Bad parameters.\n";
-const std::string CANT_READ = "Can't read input file.\n";
-const std::string FAILED = "Conversion failed.\n";
-const std::string CANT_WRITE = "Can't write output file.\n";
+#ifdef _WIN32
+constexpr bool ON_WINDOWS = true;
+// Status lines are text, and Windows text lines end in CR LF.
+constexpr char EOL[] = "\r\n";
+const std::string NO_INPUT = "<NUL";
+#else
+constexpr bool ON_WINDOWS = false;
+constexpr char EOL[] = "\n";
+const std::string NO_INPUT = "</dev/null";
+#endif
 
-// The text as one word for sh. (Built with append only: GCC 12 warns
-// wrongly about `"literal" + std::string` at -O3.)
+// (Built with append only: GCC 12 warns wrongly about
+// `"literal" + std::string` at -O3.)
+std::string line(const char* text) { return std::string(text).append(EOL); }
+
+const std::string SUCCEEDED = line("Conversion succeeded.");
+const std::string BAD_PARAMETERS = line("Bad parameters.");
+const std::string CANT_READ = line("Can't read input file.");
+const std::string FAILED = line("Conversion failed.");
+const std::string CANT_WRITE = line("Can't write output file.");
+
+#ifdef _WIN32
+// The text as one argument for a program started by cmd: in double quotes,
+// with the quoting of the C runtime's argument parser.
+std::string quote(const std::string& text) {
+  std::string quoted = "\"";
+  size_t backslashes = 0;
+  for (char c : text) {
+    if (c == '\\') {
+      ++backslashes;
+    } else {
+      if (c == '"') quoted.append(backslashes + 1, '\\');
+      backslashes = 0;
+    }
+    quoted.push_back(c);
+  }
+  quoted.append(backslashes, '\\');
+  quoted.push_back('"');
+  return quoted;
+}
+
+// Under wine the build directory's host path means nothing: var8x.exe is
+// the one beside the test program.
+std::string var8x_path() {
+  std::wstring self(32768, L'\0');
+  const DWORD n = GetModuleFileNameW(nullptr, self.data(), 32768);
+  self.resize(n);
+  return utf8_of(fs_path(utf8_of(std::filesystem::path(self))).parent_path() /
+                 "var8x.exe");
+}
+
+// Runs a cmd command line in `directory` and returns its exit status.
+int run_command(const std::string& directory, const std::string& command) {
+  std::string windows_directory = directory;
+  std::replace(windows_directory.begin(), windows_directory.end(), '/', '\\');
+  std::string line = "cd /d ";
+  line.append(quote(windows_directory)).append(" && ").append(command);
+  return _wsystem(fs_path(line).c_str());
+}
+#else
+// The text as one word for sh.
 std::string quote(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) {
@@ -38,10 +96,34 @@ std::string quote(const std::string& text) {
   return quoted;
 }
 
-// A shell redirection of `stream` ("<", ">") to `path`.
+std::string var8x_path() { return VAR8X_BINARY; }
+
+// Runs an sh script in `directory`, with $V naming var8x, and returns its
+// exit status.
+int run_command(const std::string& directory, const std::string& script) {
+  std::string command = "cd ";
+  command.append(quote(directory)).append(" || exit 99; V=");
+  command.append(quote(var8x_path())).append("; ").append(script);
+  const int raw = std::system(command.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+#endif
+
+// A redirection of `stream` ("<", ">") to `path`, for sh and cmd alike.
 std::string redirect(const char* stream, const std::string& path) {
   return std::string(stream).append(quote(path));
 }
+
+// The command that starts var8x with these arguments.
+std::string var8x_command(const std::vector<std::string>& args) {
+  std::string command = quote(var8x_path());
+  for (const std::string& arg : args) command.append(" ").append(quote(arg));
+  return command;
+}
+
+// Skips a test on Windows, which lacks what it needs.
+#define POSIX_ONLY(what) \
+  if (ON_WINDOWS) GTEST_SKIP() << "needs " what ", which Windows lacks"
 
 struct Outcome {
   int status = -1;
@@ -53,30 +135,23 @@ class Var8xTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(dir_.ok()); }
 
-  // Runs a shell script in the scratch directory, with $V naming var8x, and
-  // returns its exit status.
-  int shell(const std::string& script) {
-    std::string command = "cd ";
-    command.append(quote(dir_.path())).append(" || exit 99; V=").append(quote(VAR8X_BINARY));
-    command.append("; ").append(script);
-    const int raw = std::system(command.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  }
+  // Runs a command line (sh, or cmd on Windows) in the scratch directory.
+  int shell(const std::string& command) { return run_command(dir_.path(), command); }
 
   // Runs var8x in the scratch directory. `stdin_redirect` and
-  // `stdout_redirect` are shell redirections; by default standard input is
-  // empty and standard output is captured. `setup` runs in the shell first.
+  // `stdout_redirect` are redirections; by default standard input is empty
+  // and standard output is captured. `setup` (sh only) runs first.
   Outcome var8x(const std::vector<std::string>& args,
-                const std::string& stdin_redirect = "</dev/null",
+                const std::string& stdin_redirect = NO_INPUT,
                 const std::string& stdout_redirect = ">.stdout",
                 const std::string& setup = "") {
-    std::string script = setup;
-    script.append(" exec \"$V\"");
-    for (const std::string& arg : args) script.append(" ").append(quote(arg));
-    script.append(" ").append(stdin_redirect).append(" ").append(stdout_redirect);
-    script.append(" 2>.stderr");
+    std::string command = setup;
+    if (!ON_WINDOWS) command.append(" exec");
+    command.append(" ").append(var8x_command(args));
+    command.append(" ").append(stdin_redirect).append(" ").append(stdout_redirect);
+    command.append(" 2>.stderr");
     Outcome result;
-    result.status = shell(script);
+    result.status = shell(command);
     result.out = take(".stdout");
     result.err = take(".stderr");
     return result;
@@ -258,13 +333,14 @@ TEST_F(Var8xTest, LargestPayloadConverts) {
 }
 
 TEST_F(Var8xTest, WriteErrorsAreReported) {
+  POSIX_ONLY("/dev/full");
   put("A.bin", {1, 2, 3});
   Outcome r = var8x({"A", "-of", "/dev/full"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, CANT_WRITE);
 
-  r = var8x({"A", "-of", "."}, "</dev/null", ">/dev/full");
+  r = var8x({"A", "-of", "."}, NO_INPUT, ">/dev/full");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, CANT_WRITE);
 }
@@ -274,6 +350,7 @@ TEST_F(Var8xTest, WriteErrorsAreReported) {
 const char FILE_SIZE_LIMIT[] = "trap '' XFSZ; ulimit -f 8;";
 
 TEST_F(Var8xTest, AFailedWriteLeavesEveryFileAsItWas) {
+  POSIX_ONLY("sh's ulimit -f");
   const Bytes big = counting_bytes(65000);
   const Bytes old = {'o', 'l', 'd'};
   const struct {
@@ -305,7 +382,7 @@ TEST_F(Var8xTest, AFailedWriteLeavesEveryFileAsItWas) {
     clear();
     c.make();
     const auto before = snapshot();
-    const Outcome r = var8x(c.args, "</dev/null", ">.stdout", FILE_SIZE_LIMIT);
+    const Outcome r = var8x(c.args, NO_INPUT, ">.stdout", FILE_SIZE_LIMIT);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, CANT_WRITE);
@@ -314,6 +391,7 @@ TEST_F(Var8xTest, AFailedWriteLeavesEveryFileAsItWas) {
 }
 
 TEST_F(Var8xTest, ReplacesTheFileALinkLeadsToAndKeepsItsMode) {
+  POSIX_ONLY("symbolic links made without privileges, and POSIX modes");
   put("in.bin", {1, 2});
   std::filesystem::create_directory(file("sub"));
   put("sub/real.8xp", {'o', 'l', 'd'});
@@ -332,6 +410,7 @@ TEST_F(Var8xTest, ReplacesTheFileALinkLeadsToAndKeepsItsMode) {
 }
 
 TEST_F(Var8xTest, ConcurrentWritersEachLeaveOneWholeFile) {
+  POSIX_ONLY("sh's background jobs and ulimit -f");
   put("a.bin", counting_bytes(MAX_PAYLOAD, 1));
   put("b.bin", counting_bytes(MAX_PAYLOAD, 2));
   const Bytes a = encoded("A", counting_bytes(MAX_PAYLOAD, 1));
@@ -362,6 +441,7 @@ TEST_F(Var8xTest, ConcurrentWritersEachLeaveOneWholeFile) {
 }
 
 TEST_F(Var8xTest, AnEndlessInputIsRefusedAtOnce) {
+  POSIX_ONLY("/dev/zero, yes and timeout");
   // `timeout` turns a read that never ends into a failure instead of a hang.
   const struct {
     std::vector<std::string> args;
@@ -382,6 +462,7 @@ TEST_F(Var8xTest, AnEndlessInputIsRefusedAtOnce) {
 }
 
 TEST_F(Var8xTest, AClosedPipeIsAWriteErrorOnlyWhenItCarriesTheFile) {
+  POSIX_ONLY("a pipe whose reader is gone before var8x starts, built with sh");
   put("A.bin", counting_bytes(MAX_PAYLOAD));
   const struct {
     const char* output;
@@ -405,6 +486,7 @@ TEST_F(Var8xTest, AClosedPipeIsAWriteErrorOnlyWhenItCarriesTheFile) {
 }
 
 TEST_F(Var8xTest, StandardOutputByAnyNameCarriesOnlyTheFile) {
+  POSIX_ONLY("/dev/stdout");
   put("A.bin", {1, 2, 3});
   const Bytes expected = encoded("A", {1, 2, 3});
   for (const char* script :
@@ -419,19 +501,21 @@ TEST_F(Var8xTest, StandardOutputByAnyNameCarriesOnlyTheFile) {
   }
 }
 
-TEST_F(Var8xTest, ReadErrorsAreReported) {
+TEST_F(Var8xTest, ADirectoryIsNoInput) {
   std::filesystem::create_directory(file("adir"));
-  const struct {
-    std::vector<std::string> args;
-    std::string stdin_redirect;
-  } cases[] = {
-      {{"A", "-if", "adir"}, "</dev/null"},
-      {{"A", "-if", "."}, redirect("<", file("adir"))},
-      {{"A", "-if", "."}, "<&-"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.stdin_redirect);
-    const Outcome r = var8x(c.args, c.stdin_redirect);
+  const Outcome r = var8x({"A", "-if", "adir"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, CANT_READ);
+  EXPECT_FALSE(exists("A.8xp"));
+}
+
+TEST_F(Var8xTest, StandardInputReadErrorsAreReported) {
+  POSIX_ONLY("a directory or a closed descriptor as standard input");
+  std::filesystem::create_directory(file("adir"));
+  for (const std::string& stdin_redirect : {redirect("<", file("adir")), std::string("<&-")}) {
+    SCOPED_TRACE(stdin_redirect);
+    const Outcome r = var8x({"A", "-if", "."}, stdin_redirect);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, CANT_READ);
@@ -505,10 +589,65 @@ TEST_F(Var8xTest, ABadVariableFileIsRefusedAndNothingIsWritten) {
 }
 
 TEST_F(Var8xTest, ExtractionReportsWriteErrors) {
+  POSIX_ONLY("/dev/full");
   put("A.8xp", encoded("A", {1}));
-  const Outcome r = var8x({"A", "-mode", "from", "-of", "."}, "</dev/null", ">/dev/full");
+  const Outcome r = var8x({"A", "-mode", "from", "-of", "."}, NO_INPUT, ">/dev/full");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, CANT_WRITE);
+}
+
+// Every byte value, then what a text stream would rewrite: CR LF, a lone
+// CR, and 0x1A (which ends a Windows text stream).
+Bytes awkward_payload() {
+  Bytes payload = counting_bytes(256);
+  payload.insert(payload.end(), {'\r', '\n', '\r', 'x', 0x1A, '\n', 0x1A});
+  return payload;
+}
+
+TEST_F(Var8xTest, EveryByteValuePassesThroughFilesStreamsAndPipes) {
+  const Bytes payload = awkward_payload();
+  const Bytes variable_file = encoded("A", payload);
+  put("in.bin", payload);
+  put("in.8xp", variable_file);
+  const std::string to = var8x_command({"A", "-if", ".", "-of", "."});
+  const std::string from = var8x_command({"-mode", "from", "-if", ".", "-of", "."});
+  const struct {
+    const char* what;
+    std::string command;
+    Bytes expected;
+  } cases[] = {
+      {"files", var8x_command({"A", "-if", "in.bin", "-of", "out"}) + " >.stdout",
+       variable_file},
+      {"files back",
+       var8x_command({"-mode", "from", "-if", "in.8xp", "-of", "out"}) + " >.stdout",
+       payload},
+      {"standard streams", to + " <in.bin >out", variable_file},
+      {"standard streams back", from + " <in.8xp >out", payload},
+      {"a pipe, there and back", to + " <in.bin 2>.stderr | " + from + " >out",
+       payload},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(shell(c.command + " 2>.stderr"), 0);
+    EXPECT_EQ(read_file(file("out")), c.expected);
+    take("out");
+  }
+}
+
+TEST_F(Var8xTest, PathsAndCommentsAreUtf8) {
+  const std::string name = "\xE6\x97\xA5\xE6\x9C\xAC";  // two CJK characters
+  put(name + ".bin", {1, 2});
+  Outcome r = var8x({"A", "-if", name + ".bin", "-of", name + ".8xp", "-comment",
+                     "\xC3\x84\xC3\xA4"});  // A and a with diaeresis
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Bytes variable_file = read_file(file(name + ".8xp"));
+  ASSERT_EQ(variable_file.size(), 78U);
+  EXPECT_EQ(Bytes(variable_file.begin() + 11, variable_file.begin() + 16),
+            (Bytes{0xC3, 0x84, 0xC3, 0xA4, ' '}));
+
+  r = var8x({"-mode", "from", "-if", name + ".8xp", "-of", name + ".out"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(file(name + ".out")), (Bytes{1, 2}));
 }
 
 }  // namespace
