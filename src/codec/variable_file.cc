@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr uint8_t MARKER[] = {0x1A, 0x0A, 0x00};
+constexpr uint8_t MARKER[MARKER_SIZE] = {0x1A, 0x0A, 0x00};
 constexpr uint8_t FLAG_ARCHIVED = 0x80;
 
 // The comment field is padded with spaces from its first zero byte on.
@@ -37,16 +37,16 @@ bool encode_variable_file(VariableHeader& header, const ByteBuffer& input,
   normalize_comment(header.comment);
   output.append_bytes(header.comment.data(), COMMENT_SIZE);
   // A payload above 65517 bytes makes this word refuse its value.
-  output.append_word(n + 19);
+  output.append_word(n + DATA_SECTION_OVERHEAD);
 
   const uint32_t start = output.length();
-  output.append_word(header.header_size).append_word(n + 2);
+  output.append_word(header.header_size).append_word(n + VARIABLE_DATA_OVERHEAD);
   output.append_byte(header.type_id);
   normalize_name(header.name);
   output.append_bytes(header.name.data(), NAME_SIZE);
   output.append_byte(header.version);
   output.append_byte(header.archived != 0 ? FLAG_ARCHIVED : 0);
-  output.append_word(n + 2).append_word(n);
+  output.append_word(n + VARIABLE_DATA_OVERHEAD).append_word(n);
   output.append_buffer(input);
   output.append_word(output.sum_range(start, output.length()));
   return output.is_good();
@@ -65,13 +65,15 @@ bool read_file_header_start(ByteBuffer& input) {
          start[SIGNATURE_SIZE + 1] == MARKER[1];
 }
 
-// D minus the variable data length: 17 for an entry with the version and
-// flag bytes, 15 for one without them (which must declare H = 11), and 0 when
-// the lengths fit neither layout.
+// D minus the variable data length: ENTRY_OVERHEAD for an entry with the
+// version and flag bytes, SHORT_ENTRY_OVERHEAD for one without them (which
+// must declare H = 11), and 0 when the lengths fit neither layout.
 int32_t entry_overhead(uint32_t h, int32_t d, uint32_t l) {
+  constexpr int32_t long_gap = ENTRY_OVERHEAD;
+  constexpr int32_t short_gap = SHORT_ENTRY_OVERHEAD;
   const int32_t length = static_cast<int32_t>(l);
-  if (length == d - 17) return 17;
-  if (h == SHORT_ENTRY_HEADER_SIZE && length == d - 15) return 15;
+  if (length == d - long_gap) return long_gap;
+  if (h == SHORT_ENTRY_HEADER_SIZE && length == d - short_gap) return short_gap;
   return 0;
 }
 
@@ -96,7 +98,7 @@ bool decode_variable_file(VariableHeader& header, ByteBuffer& input,
   input.read_word(l);
   const int32_t overhead = entry_overhead(h, d, l);
   if (overhead == 0) return false;
-  const bool long_entry = overhead == 17;
+  const bool long_entry = overhead == static_cast<int32_t>(ENTRY_OVERHEAD);
 
   input.read_byte(header.type_id);
   input.read_bytes(header.name.data(), NAME_SIZE);
@@ -111,7 +113,9 @@ bool decode_variable_file(VariableHeader& header, ByteBuffer& input,
   if (static_cast<int32_t>(l) != entry_length) return false;
   uint32_t p = 0;
   input.read_word(p);
-  if (static_cast<int32_t>(p) != entry_length - 2) return false;
+  if (static_cast<int32_t>(p) != entry_length - static_cast<int32_t>(VARIABLE_DATA_OVERHEAD)) {
+    return false;
+  }
   input.read_into(output, p);
 
   const uint16_t sum = input.sum_range(start, input.read_pos());

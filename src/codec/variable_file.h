@@ -1,7 +1,8 @@
 // The single-variable file of the TI-83 Plus, and its encoder and decoder.
 //
 // Layout, for a payload of N bytes. Every word is 16-bit unsigned, least
-// significant byte first. D = N + 19 is the length of the data section.
+// significant byte first. D = N + 19 is the length of the data section. The
+// constants below derive each sum from the field sizes.
 //
 //   offset  size  field
 //        0     8  signature "**TI83F*"
@@ -40,8 +41,37 @@
 
 inline constexpr char FILE_SIGNATURE[] = "**TI83F*";
 inline constexpr uint32_t SIGNATURE_SIZE = 8;
+inline constexpr uint32_t MARKER_SIZE = 3;
 inline constexpr uint32_t COMMENT_SIZE = 42;
+inline constexpr uint32_t WORD_SIZE = 2;
+inline constexpr uint32_t TYPE_SIZE = 1;
 inline constexpr uint32_t NAME_SIZE = 8;
+inline constexpr uint32_t VERSION_SIZE = 1;
+inline constexpr uint32_t FLAG_SIZE = 1;
+
+// Everything before the data section: offset 55.
+inline constexpr uint32_t DATA_SECTION_START =
+    SIGNATURE_SIZE + MARKER_SIZE + COMMENT_SIZE + WORD_SIZE;
+// The variable data is the payload length word and the payload: N + 2.
+inline constexpr uint32_t VARIABLE_DATA_OVERHEAD = WORD_SIZE;
+// The data section minus the variable data (D - L): the entry header size,
+// the variable data length, type, name, version, flag and the repeated
+// length, 17 bytes. Without version and flag bytes, 15.
+inline constexpr uint32_t ENTRY_OVERHEAD = WORD_SIZE + WORD_SIZE + TYPE_SIZE +
+                                           NAME_SIZE + VERSION_SIZE +
+                                           FLAG_SIZE + WORD_SIZE;
+inline constexpr uint32_t SHORT_ENTRY_OVERHEAD =
+    ENTRY_OVERHEAD - VERSION_SIZE - FLAG_SIZE;
+// The data section minus the payload: D = N + 19.
+inline constexpr uint32_t DATA_SECTION_OVERHEAD =
+    ENTRY_OVERHEAD + VARIABLE_DATA_OVERHEAD;
+// The whole file minus the payload, the checksum word included: N + 76.
+inline constexpr uint32_t FILE_OVERHEAD =
+    DATA_SECTION_START + DATA_SECTION_OVERHEAD + WORD_SIZE;
+static_assert(DATA_SECTION_START == 55 && ENTRY_OVERHEAD == 17 &&
+                  SHORT_ENTRY_OVERHEAD == 15 && DATA_SECTION_OVERHEAD == 19 &&
+                  FILE_OVERHEAD == 76,
+              "the layout above");
 
 inline constexpr uint8_t TYPE_PROGRAM = 5;
 inline constexpr uint8_t TYPE_PROTECTED_PROGRAM = 6;
@@ -51,7 +81,7 @@ inline constexpr uint8_t ENTRY_HEADER_SIZE = 13;
 inline constexpr uint8_t SHORT_ENTRY_HEADER_SIZE = 11;
 
 // The largest payload whose file still fits in BUFFER_CAPACITY bytes.
-inline constexpr uint32_t MAX_PAYLOAD = BUFFER_CAPACITY - 76;
+inline constexpr uint32_t MAX_PAYLOAD = BUFFER_CAPACITY - FILE_OVERHEAD;
 
 // The descriptive fields of the one variable in a file. `comment` and `name`
 // are fixed-size fields, not strings: a shorter text ends with a zero byte
