@@ -26,8 +26,8 @@ Bytes canonical(Bytes file, size_t data_end) {
   file.resize(data_end + 2);
   file[10] = 0;
   auto comment = file.begin() + 11;
-  std::fill(std::find(comment, comment + COMMENT_SIZE, 0), comment + COMMENT_SIZE,
-            uint8_t{' '});
+  std::fill(std::find(comment, comment + COMMENT_SIZE, 0),
+            comment + COMMENT_SIZE, uint8_t{' '});
   auto name = file.begin() + 60;
   std::fill(std::find(name, name + NAME_SIZE, 0), name + NAME_SIZE, uint8_t{0});
   std::replace(name, name + NAME_SIZE, uint8_t{'_'}, uint8_t{'['});
@@ -55,12 +55,15 @@ void check_decoded(const Bytes& file, const VariableHeader& header,
   const uint32_t p = word_at(file, payload_at - 2);
   FUZZ_CHECK(payload_at + p == data_end);
   FUZZ_CHECK(output.length() == p);
-  FUZZ_CHECK(std::equal(output.data(), output.data() + p, file.begin() + static_cast<std::ptrdiff_t>(payload_at)));
+  FUZZ_CHECK(
+      std::equal(output.data(), output.data() + p,
+                 file.begin() + static_cast<std::ptrdiff_t>(payload_at)));
   uint32_t sum = 0;
   for (size_t i = 55; i < data_end; ++i) sum += file[i];
   FUZZ_CHECK((sum & 0xFFFF) == word_at(file, data_end));
 
-  FUZZ_CHECK(std::equal(header.comment.begin(), header.comment.end(), file.begin() + 11));
+  FUZZ_CHECK(std::equal(header.comment.begin(), header.comment.end(),
+                        file.begin() + 11));
   FUZZ_CHECK(header.header_size == h);
   FUZZ_CHECK(header.type_id == file[59]);
   for (size_t i = 0; i < NAME_SIZE; ++i) {

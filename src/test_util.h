@@ -30,7 +30,8 @@ class TempDir {
  public:
   TempDir() {
     std::error_code error;
-    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    const std::filesystem::path base =
+        std::filesystem::temp_directory_path(error);
     std::random_device seed;
     for (int attempt = 0; !error && attempt < 100; ++attempt) {
       const std::filesystem::path candidate =
@@ -78,7 +79,8 @@ inline bool write_file(const std::string& path, const Bytes& bytes) {
 inline std::vector<std::string> list_dir(const std::string& path) {
   std::vector<std::string> names;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(fs_path(path), error)) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(fs_path(path), error)) {
     names.push_back(utf8_of(entry.path().filename()));
   }
   std::sort(names.begin(), names.end());

@@ -6,8 +6,7 @@
 #include "buffer/platform.h"
 
 ByteBuffer::ByteBuffer(uint32_t capacity)
-    : data_(new uint8_t[capacity]),
-      capacity_(capacity) {}
+    : data_(new uint8_t[capacity]), capacity_(capacity) {}
 
 ByteBuffer& ByteBuffer::append_word(uint32_t v) {
   if (v > 0xFFFF || capacity_ - length_ < 2) {
@@ -95,7 +94,8 @@ bool read_stream(std::FILE* in, ByteBuffer& buffer) {
   bool more = true;
   while (more && !buffer.overflow()) {
     // One byte beyond the room left tells that the input does not fit.
-    const size_t wanted = std::min<size_t>(sizeof block, size_t{buffer.room()} + 1);
+    const size_t wanted =
+        std::min<size_t>(sizeof block, size_t{buffer.room()} + 1);
     const size_t got = std::fread(block, 1, wanted, in);
     buffer.append_bytes(block, static_cast<uint32_t>(got));
     more = got == wanted;
@@ -128,5 +128,6 @@ bool write_output(const std::string& path, ByteBuffer& buffer) {
   if (buffer.overflow()) return false;
   if (path == STDIO_NAME) return write_stream(binary_standard_output(), buffer);
   OutputFile file;
-  return file.open(path) && write_stream(file.stream(), buffer) && file.commit();
+  return file.open(path) && write_stream(file.stream(), buffer) &&
+         file.commit();
 }

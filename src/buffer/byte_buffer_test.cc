@@ -148,7 +148,8 @@ TEST(ByteBufferTest, SumRangeAddsUnsignedBytesModulo65536) {
 }
 
 // A file opened with `mode` ("rb" or "wb") holding `bytes`, at its start.
-UniqueFile file_holding(const TempDir& dir, const Bytes& bytes, const char* mode) {
+UniqueFile file_holding(const TempDir& dir, const Bytes& bytes,
+                        const char* mode) {
   const std::string path = dir.file("stream");
   if (!write_file(path, bytes)) return nullptr;
   return UniqueFile(std::fopen(path.c_str(), mode));
@@ -171,7 +172,8 @@ TEST_F(StreamTest, ReadTakesEveryByteValueUnformatted) {
 }
 
 TEST_F(StreamTest, ReadStopsAtTheFirstByteThatDoesNotFit) {
-  const UniqueFile in = file_holding(dir_, {'a', 'b', 'c', 'd', 'e', 'f'}, "rb");
+  const UniqueFile in =
+      file_holding(dir_, {'a', 'b', 'c', 'd', 'e', 'f'}, "rb");
   ASSERT_NE(in, nullptr);
   ByteBuffer buffer(4);
   buffer.append_byte('x');
@@ -253,9 +255,11 @@ TEST(ReadInputTest, ReadsFilesUpToTheCapacity) {
     ByteBuffer buffer(BUFFER_CAPACITY);
     EXPECT_EQ(read_input(dir.file("in.bin"), buffer), c.ok);
     EXPECT_EQ(buffer.overflow(), !c.ok);
-    EXPECT_EQ(contents(buffer),
-              Bytes(bytes.begin(), bytes.begin() + std::min<std::ptrdiff_t>(
-                                                        static_cast<std::ptrdiff_t>(c.size), 65536)));
+    EXPECT_EQ(
+        contents(buffer),
+        Bytes(bytes.begin(),
+              bytes.begin() + std::min<std::ptrdiff_t>(
+                                  static_cast<std::ptrdiff_t>(c.size), 65536)));
   }
 }
 

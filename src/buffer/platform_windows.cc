@@ -63,18 +63,19 @@ void register_pending_temp(const std::wstring& path) {
 // A handle to what `path` names, without access to its contents; directories
 // included. INVALID_HANDLE_VALUE when nothing can be opened there.
 HANDLE open_for_query(const std::wstring& path) {
-  return CreateFileW(path.c_str(), 0,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                     nullptr);
+  return CreateFileW(
+      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
 bool same_file(HANDLE a, HANDLE b) {
   BY_HANDLE_FILE_INFORMATION x;
   BY_HANDLE_FILE_INFORMATION y;
-  return GetFileInformationByHandle(a, &x) && GetFileInformationByHandle(b, &y) &&
+  return GetFileInformationByHandle(a, &x) &&
+         GetFileInformationByHandle(b, &y) &&
          x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
-         x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
+         x.nFileIndexHigh == y.nFileIndexHigh &&
+         x.nFileIndexLow == y.nFileIndexLow;
 }
 
 // What the output path holds now.
@@ -91,17 +92,20 @@ Existing look_at(const std::wstring& path) {
   const HANDLE h = open_for_query(path);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    found.exists = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+    found.exists =
+        error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
     return found;
   }
   found.exists = true;
   BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
+  if (GetFileType(h) == FILE_TYPE_DISK &&
+      GetFileInformationByHandle(h, &info) &&
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     found.regular = true;
     found.attributes = info.dwFileAttributes;
     const DWORD link = GetFileAttributesW(path.c_str());
-    if (link != INVALID_FILE_ATTRIBUTES && (link & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    if (link != INVALID_FILE_ATTRIBUTES &&
+        (link & FILE_ATTRIBUTE_REPARSE_POINT)) {
       wchar_t target[32768];
       const DWORD n = GetFinalPathNameByHandleW(h, target, 32768, 0);
       if (n > 0 && n < 32768) found.final_path.assign(target, n);
@@ -138,9 +142,9 @@ HANDLE create_temp(const std::wstring& final_path, std::wstring* temp_path,
   const std::wstring directory = directory_of(final_path);
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
     *temp_path = directory + temp_name(attempt);
-    const HANDLE h = CreateFileW(temp_path->c_str(), GENERIC_WRITE,
-                                 FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h =
+        CreateFileW(temp_path->c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) return h;
     *error = GetLastError();
     if (*error != ERROR_FILE_EXISTS && *error != ERROR_ALREADY_EXISTS) break;
@@ -151,7 +155,8 @@ HANDLE create_temp(const std::wstring& final_path, std::wstring* temp_path,
 
 // A C stream over a file handle; it owns the handle from then on.
 std::FILE* stream_over(HANDLE h) {
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+  const int fd =
+      _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
   if (fd < 0) {
     CloseHandle(h);
     return nullptr;

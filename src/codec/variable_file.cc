@@ -40,7 +40,8 @@ bool encode_variable_file(VariableHeader& header, const ByteBuffer& input,
   output.append_word(n + DATA_SECTION_OVERHEAD);
 
   const uint32_t start = output.length();
-  output.append_word(header.header_size).append_word(n + VARIABLE_DATA_OVERHEAD);
+  output.append_word(header.header_size)
+      .append_word(n + VARIABLE_DATA_OVERHEAD);
   output.append_byte(header.type_id);
   normalize_name(header.name);
   output.append_bytes(header.name.data(), NAME_SIZE);
@@ -113,7 +114,8 @@ bool decode_variable_file(VariableHeader& header, ByteBuffer& input,
   if (static_cast<int32_t>(l) != entry_length) return false;
   uint32_t p = 0;
   input.read_word(p);
-  if (static_cast<int32_t>(p) != entry_length - static_cast<int32_t>(VARIABLE_DATA_OVERHEAD)) {
+  if (static_cast<int32_t>(p) !=
+      entry_length - static_cast<int32_t>(VARIABLE_DATA_OVERHEAD)) {
     return false;
   }
   input.read_into(output, p);

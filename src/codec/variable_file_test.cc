@@ -42,7 +42,9 @@ Bytes slice(const Bytes& bytes, size_t offset, size_t size) {
                bytes.begin() + static_cast<std::ptrdiff_t>(offset + size));
 }
 
-Bytes text_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+Bytes text_bytes(const std::string& text) {
+  return Bytes(text.begin(), text.end());
+}
 
 TEST(EncodeVariableFileTest, EmptyPayloadGivesTheWholeMinimalFile) {
   bool ok = false;
@@ -51,11 +53,12 @@ TEST(EncodeVariableFileTest, EmptyPayloadGivesTheWholeMinimalFile) {
   Bytes expected = text_bytes("**TI83F*");
   expected.insert(expected.end(), {0x1A, 0x0A, 0x00});
   expected.insert(expected.end(), 42, ' ');
-  expected.insert(expected.end(), {0x13, 0x00,                            // D
-                                   0x0D, 0x00, 0x02, 0x00, 0x06,          // H, L, type
-                                   0x41, 0, 0, 0, 0, 0, 0, 0,             // name
-                                   0x00, 0x00, 0x02, 0x00, 0x00, 0x00,    // ver, flag, L, N
-                                   0x58, 0x00});                          // checksum
+  expected.insert(expected.end(),
+                  {0x13, 0x00,                                // D
+                   0x0D, 0x00, 0x02, 0x00, 0x06,              // H, L, type
+                   0x41, 0,    0,    0,    0,    0,    0, 0,  // name
+                   0x00, 0x00, 0x02, 0x00, 0x00, 0x00,        // ver, flag, L, N
+                   0x58, 0x00});                              // checksum
   EXPECT_EQ(file, expected);
 }
 
@@ -63,8 +66,8 @@ TEST(EncodeVariableFileTest, ChecksumAddsBytesAsUnsignedValues) {
   const Bytes file = encode(make_header("A"), {0xFF});
   ASSERT_EQ(file.size(), 77U);
   EXPECT_EQ(slice(file, 55, 20),
-            (Bytes{0x0D, 0x00, 0x03, 0x00, 0x06, 0x41, 0, 0, 0, 0, 0, 0, 0,
-                   0x00, 0x00, 0x03, 0x00, 0x01, 0x00, 0xFF}));
+            (Bytes{0x0D, 0x00, 0x03, 0x00, 0x06, 0x41, 0,    0,    0,   0, 0,
+                   0,    0,    0x00, 0x00, 0x03, 0x00, 0x01, 0x00, 0xFF}));
   EXPECT_EQ(slice(file, 75, 2), (Bytes{0x5A, 0x01}));  // 346
 }
 
@@ -231,7 +234,8 @@ struct Fixture {
     const Bytes comment = text_bytes("a comment");
     file.insert(file.end(), comment.begin(), comment.end());
     file.insert(file.end(), COMMENT_SIZE - comment.size(), ' ');
-    append_word(file, static_cast<uint32_t>(d >= 0 ? d : static_cast<int>(data.size())));
+    append_word(file, static_cast<uint32_t>(
+                          d >= 0 ? d : static_cast<int>(data.size())));
     file.insert(file.end(), data.begin(), data.end());
     uint32_t sum = 0;
     for (uint8_t b : data) sum += b;
@@ -244,8 +248,9 @@ TEST(DecodeVariableFileTest, ReadsEveryFieldOfAValidFile) {
   const Decoded decoded = decode(Fixture{}.bytes());
   ASSERT_TRUE(decoded.ok);
   EXPECT_EQ(decoded.payload, (Bytes{1, 2, 0xFF}));
-  EXPECT_EQ(std::string(decoded.header.comment.begin(), decoded.header.comment.end()),
-            "a comment" + std::string(33, ' '));
+  EXPECT_EQ(
+      std::string(decoded.header.comment.begin(), decoded.header.comment.end()),
+      "a comment" + std::string(33, ' '));
   EXPECT_EQ(decoded.header.header_size, 13);
   EXPECT_EQ(decoded.header.type_id, TYPE_PROTECTED_PROGRAM);
   EXPECT_EQ(Bytes(decoded.header.name.begin(), decoded.header.name.end()),
@@ -292,10 +297,19 @@ TEST(DecodeVariableFileTest, RejectsWrongSignaturesLengthsAndChecksums) {
       {"checksum + 1", with([](Fixture& f) { f.checksum_delta = 1; })},
       {"checksum - 1", with([](Fixture& f) { f.checksum_delta = -1; })},
       // D below 17 fails the first length check whatever follows.
-      {"D of 16", with([](Fixture& f) { f.d = 16; f.l = 0xFFFF; })},
+      {"D of 16", with([](Fixture& f) {
+         f.d = 16;
+         f.l = 0xFFFF;
+       })},
       // D of 18 with both variable data lengths 1 passes both of their
       // checks; D - 19 is negative and no payload length matches it.
-      {"D of 18", with([](Fixture& f) { f.d = 18; f.l = 1; f.l2 = 1; f.p = 0xFFFF; f.payload = {}; })},
+      {"D of 18", with([](Fixture& f) {
+         f.d = 18;
+         f.l = 1;
+         f.l2 = 1;
+         f.p = 0xFFFF;
+         f.payload = {};
+       })},
       {"short layout declared as 13",
        with([](Fixture& f) { f.version_and_flag = false; })},
   };
@@ -312,7 +326,9 @@ TEST(DecodeVariableFileTest, EveryCutShortFileFails) {
   const Bytes file = Fixture{}.bytes();
   for (size_t size = 0; size < file.size(); ++size) {
     SCOPED_TRACE(size);
-    EXPECT_FALSE(decode(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size))).ok);
+    EXPECT_FALSE(decode(Bytes(file.begin(),
+                              file.begin() + static_cast<std::ptrdiff_t>(size)))
+                     .ok);
   }
 }
 
@@ -353,15 +369,18 @@ TEST(DecodeVariableFileTest, EntryHeaderSizeElevenInBothLayouts) {
             (Bytes{'A', 'B', '_', 'C', 0, 0, 0, 0}));
   EXPECT_EQ(decoded.payload, short_entry.payload);
 
-  for (auto change : {+[](Fixture& f) { f.l2 = 7; }, +[](Fixture& f) { f.p = 5; },
-                      +[](Fixture& f) { f.checksum_delta = 1; }}) {
+  for (auto change :
+       {+[](Fixture& f) { f.l2 = 7; }, +[](Fixture& f) { f.p = 5; },
+        +[](Fixture& f) { f.checksum_delta = 1; }}) {
     Fixture broken = short_entry;
     change(broken);
     EXPECT_FALSE(decode(broken.bytes()).ok);
   }
   const Bytes file = short_entry.bytes();
   for (size_t size = 0; size < file.size(); ++size) {
-    EXPECT_FALSE(decode(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size))).ok);
+    EXPECT_FALSE(decode(Bytes(file.begin(),
+                              file.begin() + static_cast<std::ptrdiff_t>(size)))
+                     .ok);
   }
 }
 
@@ -396,7 +415,8 @@ TEST(DecodeVariableFileTest, GivesBackWhatTheEncoderWrote) {
       ByteBuffer file(BUFFER_CAPACITY);
       ASSERT_TRUE(encode_variable_file(header, input, file));
 
-      const Decoded decoded = decode(Bytes(file.data(), file.data() + file.length()));
+      const Decoded decoded =
+          decode(Bytes(file.data(), file.data() + file.length()));
       ASSERT_TRUE(decoded.ok);
       EXPECT_EQ(decoded.payload, payload);
       // The header comes back as the encoder normalized it, but for the
@@ -431,7 +451,8 @@ TEST(DecodeVariableFileTest, RealFiles) {
   while (std::getline(manifest, line)) {
     std::vector<std::string> f;
     std::istringstream fields(line);
-    for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+    for (std::string field; std::getline(fields, field, '\t');)
+      f.push_back(field);
     ASSERT_GE(f.size(), 16U) << line;
     SCOPED_TRACE(f[0]);
     const Bytes file = read_file(dir + "/" + f[0]);
@@ -456,7 +477,8 @@ TEST(DecodeVariableFileTest, RealFiles) {
     VariableHeader header = decoded.header;
     const Bytes again = encode(header, decoded.payload);
     ASSERT_EQ(again.size(), decoded.payload.size() + 76);
-    EXPECT_EQ(slice(again, 53, again.size() - 53), slice(file, 53, again.size() - 53));
+    EXPECT_EQ(slice(again, 53, again.size() - 53),
+              slice(file, 53, again.size() - 53));
   }
   EXPECT_GT(decoded_files, 0);
 }

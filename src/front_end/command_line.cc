@@ -42,8 +42,8 @@ bool apply_option(const std::string& word, const std::string& value,
                         options.type_id);
   }
   if (word == "version") {
-    options.version =
-        static_cast<uint8_t>(static_cast<uint32_t>(parse_decimal(value)) & 0xFF);
+    options.version = static_cast<uint8_t>(
+        static_cast<uint32_t>(parse_decimal(value)) & 0xFF);
     return true;
   }
   if (word == "comment") {
@@ -65,7 +65,8 @@ template <size_t N>
 void copy_field(const std::optional<std::string>& text,
                 std::array<uint8_t, N>& field) {
   field[0] = 0;
-  if (text) std::memcpy(field.data(), text->c_str(), std::min(text->size() + 1, N));
+  if (text)
+    std::memcpy(field.data(), text->c_str(), std::min(text->size() + 1, N));
 }
 
 }  // namespace

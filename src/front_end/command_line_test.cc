@@ -66,8 +66,9 @@ TEST(ParseCommandLineTest, DerivesPathsFromPrefixNameTypeAndDirection) {
 }
 
 TEST(ParseCommandLineTest, ReadsEveryOption) {
-  const Parsed p = parse({"-mem", "arc", "-version", "300", "-comment", "-x",
-                          "-type", "prgm", "-type", "appv", "N", "-mode", "to"});
+  const Parsed p =
+      parse({"-mem", "arc", "-version", "300", "-comment", "-x", "-type",
+             "prgm", "-type", "appv", "N", "-mode", "to"});
   ASSERT_TRUE(p.valid);
   EXPECT_EQ(p.options.archived, 1);
   EXPECT_EQ(p.options.version, 44);
@@ -100,18 +101,12 @@ TEST(ParseCommandLineTest, ValidityNeedsANameUnlessBothPathsComeFrom) {
 
 TEST(ParseCommandLineTest, RejectsBadArguments) {
   const std::vector<std::string> cases[] = {
-      {"A", "B", "C"},
-      {"A", "-comment"},
-      {"A", "-if"},
-      {"-"},
-      {"A", "-", "x"},
-      {"A", "-mem", "ROM"},
-      {"A", "-type", "PRGM"},
-      {"A", "-type", "prog"},
-      {"A", "-mode", "back"},
-      {"A", "-x", "1"},
-      {"A", "--if", "a.bin"},
-      {"A", "-IF", "a.bin"},
+      {"A", "B", "C"},        {"A", "-comment"},
+      {"A", "-if"},           {"-"},
+      {"A", "-", "x"},        {"A", "-mem", "ROM"},
+      {"A", "-type", "PRGM"}, {"A", "-type", "prog"},
+      {"A", "-mode", "back"}, {"A", "-x", "1"},
+      {"A", "--if", "a.bin"}, {"A", "-IF", "a.bin"},
       {"A", "-mem", ""},
   };
   for (const auto& args : cases) {
@@ -157,9 +152,9 @@ TEST(ParseCommandLineTest, VersionKeepsTheLowEightBits) {
     const char* text;
     uint8_t version;
   };
-  const Case cases[] = {{"300", 44}, {"-1", 255}, {"12ab", 12}, {"abc", 0},
-                        {"+7", 7},   {" 7", 0},   {"--5", 0},   {"255", 255},
-                        {"256", 0}};
+  const Case cases[] = {{"300", 44}, {"-1", 255},  {"12ab", 12},
+                        {"abc", 0},  {"+7", 7},    {" 7", 0},
+                        {"--5", 0},  {"255", 255}, {"256", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(parse({"A", "-version", c.text}).options.version, c.version);
@@ -182,8 +177,10 @@ TEST(HeaderFromOptionsTest, CopiesTextsWithTheirTerminatorCutToTheField) {
   options.version = 9;
   options.archived = 1;
   VariableHeader header = header_from_options(options);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(header.name.data())), "HELLO");
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(header.comment.data())), "hi");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(header.name.data())),
+            "HELLO");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(header.comment.data())),
+            "hi");
   EXPECT_EQ(header.header_size, 13);
   EXPECT_EQ(header.type_id, TYPE_APPVAR);
   EXPECT_EQ(header.version, 9);

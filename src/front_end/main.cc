@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments = utf8_arguments(argc, argv);
   std::vector<const char*> pointers;
   pointers.reserve(arguments.size());
-  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+  for (const std::string& argument : arguments)
+    pointers.push_back(argument.c_str());
   return run_var8x(static_cast<int>(pointers.size()), pointers.data());
 }

@@ -136,7 +136,9 @@ class Var8xTest : public testing::Test {
   void SetUp() override { ASSERT_TRUE(dir_.ok()); }
 
   // Runs a command line (sh, or cmd on Windows) in the scratch directory.
-  int shell(const std::string& command) { return run_command(dir_.path(), command); }
+  int shell(const std::string& command) {
+    return run_command(dir_.path(), command);
+  }
 
   // Runs var8x in the scratch directory. `stdin_redirect` and
   // `stdout_redirect` are redirections; by default standard input is empty
@@ -148,7 +150,10 @@ class Var8xTest : public testing::Test {
     std::string command = setup;
     if (!ON_WINDOWS) command.append(" exec");
     command.append(" ").append(var8x_command(args));
-    command.append(" ").append(stdin_redirect).append(" ").append(stdout_redirect);
+    command.append(" ")
+        .append(stdin_redirect)
+        .append(" ")
+        .append(stdout_redirect);
     command.append(" 2>.stderr");
     Outcome result;
     result.status = shell(command);
@@ -168,7 +173,8 @@ class Var8xTest : public testing::Test {
   static std::string digest(const Bytes& bytes) {
     uint64_t hash = 0xCBF29CE484222325U;
     for (uint8_t b : bytes) hash = (hash ^ b) * 0x100000001B3U;
-    return std::to_string(bytes.size()) + " bytes, hash " + std::to_string(hash);
+    return std::to_string(bytes.size()) + " bytes, hash " +
+           std::to_string(hash);
   }
 
   // Every entry under the scratch directory: a link as its target, a file as
@@ -177,9 +183,11 @@ class Var8xTest : public testing::Test {
     std::map<std::string, std::string> entries;
     for (const auto& entry :
          std::filesystem::recursive_directory_iterator(dir_.path())) {
-      const std::string name = entry.path().lexically_relative(dir_.path()).string();
+      const std::string name =
+          entry.path().lexically_relative(dir_.path()).string();
       if (entry.is_symlink()) {
-        entries[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+        entries[name] =
+            "-> " + std::filesystem::read_symlink(entry.path()).string();
       } else if (entry.is_regular_file()) {
         entries[name] = digest(read_file(entry.path().string()));
       } else {
@@ -213,7 +221,9 @@ class Var8xTest : public testing::Test {
 Bytes encoded(const std::string& name, const Bytes& payload,
               uint8_t type_id = TYPE_PROTECTED_PROGRAM) {
   VariableHeader header;
-  std::copy(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(name.size(), 8)),
+  std::copy(name.begin(),
+            name.begin() +
+                static_cast<std::ptrdiff_t>(std::min<size_t>(name.size(), 8)),
             header.name.begin());
   header.type_id = type_id;
   ByteBuffer input(BUFFER_CAPACITY);
@@ -237,8 +247,9 @@ TEST_F(Var8xTest, ConvertsTheDefaultInputToTheDefaultOutput) {
 
 TEST_F(Var8xTest, OptionsReachTheFile) {
   put("in.bin", {1, 2, 3});
-  const Outcome r = var8x({"-comment", "made_by x", "-type", "appv", "-mem", "arc",
-                     "-version", "-1", "MY_VAR", "-if", "./in.bin"});
+  const Outcome r =
+      var8x({"-comment", "made_by x", "-type", "appv", "-mem", "arc",
+             "-version", "-1", "MY_VAR", "-if", "./in.bin"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, SUCCEEDED);
   const Bytes file = read_file(this->file("MY_VAR.8xv"));
@@ -263,7 +274,8 @@ TEST_F(Var8xTest, PrefixAndLongNames) {
 
 TEST_F(Var8xTest, StandardStreamsThroughDot) {
   put("in.bin", {0x0A, 0x00, 0x1A, 0xFF});
-  const Outcome r = var8x({"A", "-if", ".", "-of", "."}, redirect("<", file("in.bin")));
+  const Outcome r =
+      var8x({"A", "-if", ".", "-of", "."}, redirect("<", file("in.bin")));
   EXPECT_EQ(r.status, 0);
   // The status line goes to standard error so that standard output carries
   // nothing but the file.
@@ -329,7 +341,8 @@ TEST_F(Var8xTest, LargestPayloadConverts) {
   put("A.bin", counting_bytes(MAX_PAYLOAD));
   const Outcome r = var8x({"A"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(read_file(file("A.8xp")), encoded("A", counting_bytes(MAX_PAYLOAD)));
+  EXPECT_EQ(read_file(file("A.8xp")),
+            encoded("A", counting_bytes(MAX_PAYLOAD)));
 }
 
 TEST_F(Var8xTest, WriteErrorsAreReported) {
@@ -358,9 +371,11 @@ TEST_F(Var8xTest, AFailedWriteLeavesEveryFileAsItWas) {
     std::function<void()> make;
     std::vector<std::string> args;
   } cases[] = {
-      {"an existing output", [&] { put("big.bin", big), put("out.8xp", old); },
+      {"an existing output",
+       [&] { put("big.bin", big), put("out.8xp", old); },
        {"A", "-if", "big.bin", "-of", "out.8xp"}},
-      {"the input's own path", [&] { put("x", big); },
+      {"the input's own path",
+       [&] { put("x", big); },
        {"A", "-if", "x", "-of", "x"}},
       {"a symbolic link",
        [&] {
@@ -482,7 +497,8 @@ TEST_F(Var8xTest, AClosedPipeIsAWriteErrorOnlyWhenItCarriesTheFile) {
     EXPECT_EQ(take(".stderr"), c.err);
     take(".ready");
   }
-  EXPECT_EQ(read_file(file("A.8xp")), encoded("A", counting_bytes(MAX_PAYLOAD)));
+  EXPECT_EQ(read_file(file("A.8xp")),
+            encoded("A", counting_bytes(MAX_PAYLOAD)));
 }
 
 TEST_F(Var8xTest, StandardOutputByAnyNameCarriesOnlyTheFile) {
@@ -513,7 +529,8 @@ TEST_F(Var8xTest, ADirectoryIsNoInput) {
 TEST_F(Var8xTest, StandardInputReadErrorsAreReported) {
   POSIX_ONLY("a directory or a closed descriptor as standard input");
   std::filesystem::create_directory(file("adir"));
-  for (const std::string& stdin_redirect : {redirect("<", file("adir")), std::string("<&-")}) {
+  for (const std::string& stdin_redirect :
+       {redirect("<", file("adir")), std::string("<&-")}) {
     SCOPED_TRACE(stdin_redirect);
     const Outcome r = var8x({"A", "-if", "."}, stdin_redirect);
     EXPECT_EQ(r.status, 1);
@@ -577,7 +594,8 @@ TEST_F(Var8xTest, ABadVariableFileIsRefusedAndNothingIsWritten) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     put("keep.bin", {'o', 'l', 'd'});
-    const Outcome r = var8x({"-mode", "from", "-if", c.input, "-of", "keep.bin"});
+    const Outcome r =
+        var8x({"-mode", "from", "-if", c.input, "-of", "keep.bin"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
@@ -591,7 +609,8 @@ TEST_F(Var8xTest, ABadVariableFileIsRefusedAndNothingIsWritten) {
 TEST_F(Var8xTest, ExtractionReportsWriteErrors) {
   POSIX_ONLY("/dev/full");
   put("A.8xp", encoded("A", {1}));
-  const Outcome r = var8x({"A", "-mode", "from", "-of", "."}, NO_INPUT, ">/dev/full");
+  const Outcome r =
+      var8x({"A", "-mode", "from", "-of", "."}, NO_INPUT, ">/dev/full");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, CANT_WRITE);
 }
@@ -610,16 +629,19 @@ TEST_F(Var8xTest, EveryByteValuePassesThroughFilesStreamsAndPipes) {
   put("in.bin", payload);
   put("in.8xp", variable_file);
   const std::string to = var8x_command({"A", "-if", ".", "-of", "."});
-  const std::string from = var8x_command({"-mode", "from", "-if", ".", "-of", "."});
+  const std::string from =
+      var8x_command({"-mode", "from", "-if", ".", "-of", "."});
   const struct {
     const char* what;
     std::string command;
     Bytes expected;
   } cases[] = {
-      {"files", var8x_command({"A", "-if", "in.bin", "-of", "out"}) + " >.stdout",
+      {"files",
+       var8x_command({"A", "-if", "in.bin", "-of", "out"}) + " >.stdout",
        variable_file},
       {"files back",
-       var8x_command({"-mode", "from", "-if", "in.8xp", "-of", "out"}) + " >.stdout",
+       var8x_command({"-mode", "from", "-if", "in.8xp", "-of", "out"}) +
+           " >.stdout",
        payload},
       {"standard streams", to + " <in.bin >out", variable_file},
       {"standard streams back", from + " <in.8xp >out", payload},
@@ -637,8 +659,9 @@ TEST_F(Var8xTest, EveryByteValuePassesThroughFilesStreamsAndPipes) {
 TEST_F(Var8xTest, PathsAndCommentsAreUtf8) {
   const std::string name = "\xE6\x97\xA5\xE6\x9C\xAC";  // two CJK characters
   put(name + ".bin", {1, 2});
-  Outcome r = var8x({"A", "-if", name + ".bin", "-of", name + ".8xp", "-comment",
-                     "\xC3\x84\xC3\xA4"});  // A and a with diaeresis
+  Outcome r =
+      var8x({"A", "-if", name + ".bin", "-of", name + ".8xp", "-comment",
+             "\xC3\x84\xC3\xA4"});  // A and a with diaeresis
   ASSERT_EQ(r.status, 0) << r.err;
   const Bytes variable_file = read_file(file(name + ".8xp"));
   ASSERT_EQ(variable_file.size(), 78U);
