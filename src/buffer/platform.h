@@ -5,6 +5,7 @@
 #ifndef VAR8X_BUFFER_PLATFORM_H_
 #define VAR8X_BUFFER_PLATFORM_H_
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -77,5 +78,21 @@ class OutputFile {
   // A regular file written in place is removed when it cannot be finished.
   bool remove_on_abandon_ = false;
 };
+
+// The system calls beneath OutputFile's commit and abandon.
+
+// A name for a temporary file (".var8x-" and 12 hex digits ".tmp") that no
+// other process picks at the same moment; creating it exclusively settles
+// the rest.
+std::string temp_file_name(uint64_t process_id, unsigned attempt);
+
+// Renames `from` over `to`, replacing in one step any file that is there.
+bool replace_file(const std::string& from, const std::string& to);
+
+// Removes the file at `path`, if it can.
+void remove_file(const std::string& path);
+
+// The temporary file is gone or in its place: no signal must remove it now.
+void forget_pending_temp();
 
 #endif  // VAR8X_BUFFER_PLATFORM_H_

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 
 #include "buffer/byte_buffer.h"
@@ -93,21 +92,6 @@ bool follow_links(const std::string& path, std::string* target) {
   return false;
 }
 
-// A name that no other run picks at the same moment; O_EXCL settles the rest.
-std::string temp_name(unsigned attempt) {
-  uint64_t x = static_cast<uint64_t>(
-      std::chrono::steady_clock::now().time_since_epoch().count());
-  x ^= static_cast<uint64_t>(getpid()) << 32 ^ attempt;
-  // splitmix64's finalizer spreads every input bit over the name.
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9U;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBU;
-  x ^= x >> 31;
-  static const char HEX[] = "0123456789abcdef";
-  std::string name = ".var8x-";
-  for (int i = 0; i < 12; ++i, x >>= 4) name.push_back(HEX[x & 0xF]);
-  return name.append(".tmp");
-}
-
 // Creates a new file next to `final_path` with the mode (and, where allowed,
 // the owner) of `existing`, or the mode a new file gets when it is null.
 // Registers it for removal by a fatal signal. -1 with errno set on failure.
@@ -115,7 +99,8 @@ int create_temp(const std::string& final_path, const struct stat* existing,
                 std::string* temp_path) {
   const std::string directory = directory_of(final_path);
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    *temp_path = directory + temp_name(attempt);
+    *temp_path =
+        directory + temp_file_name(static_cast<uint64_t>(getpid()), attempt);
     const int fd = ::open(temp_path->c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
@@ -194,33 +179,10 @@ bool OutputFile::open(const std::string& path) {
   return stream_ != nullptr;
 }
 
-bool OutputFile::commit() {
-  if (stream_ == nullptr) return false;
-  const bool closed = std::fclose(stream_.release()) == 0;
-  if (temp_path_.empty()) {
-    if (!closed && remove_on_abandon_) unlink(final_path_.c_str());
-    remove_on_abandon_ = false;
-    return closed;
-  }
-  CleanupSignalsBlocked blocked;
-  const bool renamed =
-      closed && std::rename(temp_path_.c_str(), final_path_.c_str()) == 0;
-  if (!renamed) unlink(temp_path_.c_str());
-  pending_temp = nullptr;
-  temp_path_.clear();
-  return renamed;
+bool replace_file(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
-void OutputFile::abandon() {
-  if (stream_ == nullptr && temp_path_.empty()) return;
-  stream_.reset();
-  if (temp_path_.empty()) {
-    if (remove_on_abandon_) unlink(final_path_.c_str());
-    remove_on_abandon_ = false;
-    return;
-  }
-  CleanupSignalsBlocked blocked;
-  unlink(temp_path_.c_str());
-  pending_temp = nullptr;
-  temp_path_.clear();
-}
+void remove_file(const std::string& path) { unlink(path.c_str()); }
+
+void forget_pending_temp() { pending_temp = nullptr; }

@@ -10,7 +10,6 @@
 #include <io.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 
 #include "buffer/byte_buffer.h"
@@ -121,27 +120,15 @@ std::wstring directory_of(const std::wstring& path) {
   return end == std::wstring::npos ? std::wstring() : path.substr(0, end + 1);
 }
 
-std::wstring temp_name(unsigned attempt) {
-  uint64_t x = static_cast<uint64_t>(
-      std::chrono::steady_clock::now().time_since_epoch().count());
-  x ^= static_cast<uint64_t>(GetCurrentProcessId()) << 32 ^ attempt;
-  // splitmix64's finalizer spreads every input bit over the name.
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9U;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBU;
-  x ^= x >> 31;
-  static const wchar_t HEX[] = L"0123456789abcdef";
-  std::wstring name = L".var8x-";
-  for (int i = 0; i < 12; ++i, x >>= 4) name.push_back(HEX[x & 0xF]);
-  return name.append(L".tmp");
-}
-
 // A new file beside `final_path`, open for writing, or INVALID_HANDLE_VALUE
 // with the system's error code in `error`.
 HANDLE create_temp(const std::wstring& final_path, std::wstring* temp_path,
                    DWORD* error) {
   const std::wstring directory = directory_of(final_path);
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    *temp_path = directory + temp_name(attempt);
+    std::wstring name;
+    widen(temp_file_name(GetCurrentProcessId(), attempt), &name);
+    *temp_path = directory + name;
     const HANDLE h =
         CreateFileW(temp_path->c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -236,35 +223,17 @@ bool OutputFile::open(const std::string& path) {
   return stream_ != nullptr;
 }
 
-bool OutputFile::commit() {
-  if (stream_ == nullptr) return false;
-  const bool closed = std::fclose(stream_.release()) == 0;
-  std::wstring final_path;
-  widen(final_path_, &final_path);
-  if (temp_path_.empty()) {
-    if (!closed && remove_on_abandon_) DeleteFileW(final_path.c_str());
-    remove_on_abandon_ = false;
-    return closed;
-  }
-  std::wstring temp;
-  widen(temp_path_, &temp);
-  const bool renamed = closed && MoveFileExW(temp.c_str(), final_path.c_str(),
-                                             MOVEFILE_REPLACE_EXISTING) != 0;
-  if (!renamed) DeleteFileW(temp.c_str());
-  pending_temp = nullptr;
-  temp_path_.clear();
-  return renamed;
+bool replace_file(const std::string& from, const std::string& to) {
+  std::wstring wide_from;
+  std::wstring wide_to;
+  return widen(from, &wide_from) && widen(to, &wide_to) &&
+         MoveFileExW(wide_from.c_str(), wide_to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
-void OutputFile::abandon() {
-  if (stream_ == nullptr && temp_path_.empty()) return;
-  stream_.reset();
-  const std::string& path = temp_path_.empty() ? final_path_ : temp_path_;
+void remove_file(const std::string& path) {
   std::wstring wide;
-  if ((!temp_path_.empty() || remove_on_abandon_) && widen(path, &wide)) {
-    DeleteFileW(wide.c_str());
-  }
-  pending_temp = nullptr;
-  temp_path_.clear();
-  remove_on_abandon_ = false;
+  if (widen(path, &wide)) DeleteFileW(wide.c_str());
 }
+
+void forget_pending_temp() { pending_temp = nullptr; }
