@@ -51,8 +51,8 @@ void install_cleanup_handlers() {
   }
 }
 
-// Holds the cleanup signals back while a temporary file comes into being or
-// goes away, so that the handler never sees it half registered.
+// Holds the cleanup signals back while a temporary file comes into being, so
+// that none can arrive between its creation and its registration.
 class CleanupSignalsBlocked {
  public:
   CleanupSignalsBlocked() {

@@ -80,8 +80,7 @@ bool same_file(HANDLE a, HANDLE b) {
 // What the output path holds now.
 struct Existing {
   bool exists = false;
-  bool regular = false;  // a file on disk, not a directory or a device
-  DWORD attributes = 0;
+  bool regular = false;     // a file on disk, not a directory or a device
   std::wstring final_path;  // the file a symbolic link leads to
 };
 
@@ -101,7 +100,6 @@ Existing look_at(const std::wstring& path) {
       GetFileInformationByHandle(h, &info) &&
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     found.regular = true;
-    found.attributes = info.dwFileAttributes;
     const DWORD link = GetFileAttributesW(path.c_str());
     if (link != INVALID_FILE_ATTRIBUTES &&
         (link & FILE_ATTRIBUTE_REPARSE_POINT)) {

@@ -69,8 +69,7 @@ std::string var8x_path() {
   std::wstring self(32768, L'\0');
   const DWORD n = GetModuleFileNameW(nullptr, self.data(), 32768);
   self.resize(n);
-  return utf8_of(fs_path(utf8_of(std::filesystem::path(self))).parent_path() /
-                 "var8x.exe");
+  return utf8_of(std::filesystem::path(self).parent_path() / "var8x.exe");
 }
 
 // Runs a cmd command line in `directory` and returns its exit status.
@@ -467,10 +466,11 @@ TEST_F(Var8xTest, AnEndlessInputIsRefusedAtOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setup);
-    std::string script = c.setup;
-    script.append(" \"$V\"");
-    for (const std::string& arg : c.args) script.append(" ").append(quote(arg));
-    EXPECT_EQ(shell(script.append(" 2>.stderr")), 1);
+    EXPECT_EQ(shell(std::string(c.setup)
+                        .append(" ")
+                        .append(var8x_command(c.args))
+                        .append(" 2>.stderr")),
+              1);
     EXPECT_EQ(take(".stderr"), CANT_READ);
     EXPECT_FALSE(exists("A.8xp"));
   }
