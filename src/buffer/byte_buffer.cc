@@ -1,9 +1,6 @@
 #include "buffer/byte_buffer.h"
 
-#include <algorithm>
 #include <cstring>
-
-#include "buffer/platform.h"
 
 ByteBuffer::ByteBuffer(uint32_t capacity)
     : data_(new uint8_t[capacity]), capacity_(capacity) {}
@@ -77,57 +74,27 @@ ByteBuffer& ByteBuffer::skip(uint32_t n) {
   return *this;
 }
 
+ByteBuffer& ByteBuffer::mark_appended(uint32_t n) {
+  if (n > capacity_ - length_) {
+    overflow_ = true;
+  } else {
+    length_ += n;
+  }
+  return *this;
+}
+
 uint16_t ByteBuffer::sum_range(uint32_t start, uint32_t end) {
   // A range outside the written bytes would read past them.
   if (start > end || end > length_) {
     underflow_ = true;
     return 0;
   }
-  // At most 65536 bytes of 255 each: the sum cannot wrap a uint32_t.
+  // A plain loop over a local pointer and a size_t count, which the compiler
+  // turns into vector adds. Wrapping at 2^32 and then taking the low 16 bits
+  // gives the sum modulo 65536 for any length.
+  const uint8_t* bytes = data_.get() + start;
+  const size_t n = end - start;
   uint32_t sum = 0;
-  for (uint32_t i = start; i < end; ++i) sum += data_[i];
+  for (size_t i = 0; i < n; ++i) sum += bytes[i];
   return static_cast<uint16_t>(sum & 0xFFFF);
-}
-
-bool read_stream(std::FILE* in, ByteBuffer& buffer) {
-  uint8_t block[16384];
-  bool more = true;
-  while (more && !buffer.overflow()) {
-    // One byte beyond the room left tells that the input does not fit.
-    const size_t wanted =
-        std::min<size_t>(sizeof block, size_t{buffer.room()} + 1);
-    const size_t got = std::fread(block, 1, wanted, in);
-    buffer.append_bytes(block, static_cast<uint32_t>(got));
-    more = got == wanted;
-  }
-  const bool failed = std::ferror(in) != 0;
-  std::clearerr(in);
-  return buffer.is_good() && !failed;
-}
-
-bool write_stream(std::FILE* out, ByteBuffer& buffer) {
-  bool failed = false;
-  if (buffer.is_good()) {
-    const uint32_t n = buffer.unread_length();
-    failed = std::fwrite(buffer.unread_data(), 1, n, out) != n;
-    buffer.skip(n);
-  }
-  if (std::fflush(out) != 0 || std::ferror(out) != 0) failed = true;
-  buffer.clear_underflow();
-  return !buffer.overflow() && !failed;
-}
-
-bool read_input(const std::string& path, ByteBuffer& buffer) {
-  if (path == STDIO_NAME) return read_stream(binary_standard_input(), buffer);
-  const UniqueFile file = open_input_file(path);
-  return file != nullptr && read_stream(file.get(), buffer);
-}
-
-bool write_output(const std::string& path, ByteBuffer& buffer) {
-  // An incomplete image is never written, and nothing is opened for it.
-  if (buffer.overflow()) return false;
-  if (path == STDIO_NAME) return write_stream(binary_standard_output(), buffer);
-  OutputFile file;
-  return file.open(path) && write_stream(file.stream(), buffer) &&
-         file.commit();
 }

@@ -1,5 +1,5 @@
-// A bounded byte buffer with sticky error flags, and the functions that move
-// whole files and the standard streams into and out of it.
+// A bounded byte buffer with sticky error flags: the cursor every stage reads
+// and appends through.
 //
 // The buffer never fails loudly. A write that does not fit sets `overflow`,
 // a read past the written bytes sets `underflow`, and the operation otherwise
@@ -12,16 +12,11 @@
 #define VAR8X_BUFFER_BYTE_BUFFER_H_
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
-#include <string>
 
 // The size of both working buffers: it bounds the input that can be read and
 // the variable file that can be written.
 inline constexpr uint32_t BUFFER_CAPACITY = 65536;
-
-// As an input path, standard input; as an output path, standard output.
-inline constexpr const char* STDIO_NAME = ".";
 
 class ByteBuffer {
  public:
@@ -76,12 +71,18 @@ class ByteBuffer {
   // marks none.
   ByteBuffer& skip(uint32_t n);
 
+  // The room() bytes after the written ones, for a reader that fills them in
+  // place; mark_appended(n) then counts the first n as written. More than
+  // room() is refused and sets `overflow`.
+  uint8_t* unwritten() { return data_.get() + length_; }
+  ByteBuffer& mark_appended(uint32_t n);
+
   // The sum of the bytes at [start, end), each taken as 0..255, modulo 65536.
   // Leaves read_pos() as it found it. A range that is not within the written
   // bytes sets `underflow` and sums to 0.
-  uint16_t sum_range(uint32_t start, uint32_t end);
+  [[nodiscard]] uint16_t sum_range(uint32_t start, uint32_t end);
 
-  bool is_good() const { return !underflow_ && !overflow_; }
+  [[nodiscard]] bool is_good() const { return !underflow_ && !overflow_; }
 
   void clear_underflow() { underflow_ = false; }
 
@@ -103,30 +104,5 @@ class ByteBuffer {
   bool underflow_ = false;
   bool overflow_ = false;
 };
-
-// Reads `in` into `buffer` in blocks, unformatted, until the end of the
-// input or the first byte that no longer fits (which sets `overflow`): an
-// endless input ends there. False when the input did not fit or could not be
-// read to its end; the bytes read so far stay in the buffer either way. The
-// stream's error and end-of-file indicators are cleared afterwards.
-bool read_stream(std::FILE* in, ByteBuffer& buffer);
-
-// Writes the unread bytes of `buffer` to `out` in one piece and flushes it.
-// Writes nothing if a flag is already set. Clears `underflow`. False when
-// `overflow` is set, or the write or the flush failed.
-bool write_stream(std::FILE* out, ByteBuffer& buffer);
-
-// Reads the file at `path`, or standard input when `path` is exactly ".",
-// into `buffer`. False when the file cannot be opened or read, or holds more
-// bytes than the buffer has room for. The file is closed on return.
-bool read_input(const std::string& path, ByteBuffer& buffer);
-
-// Writes `buffer` to standard output when `path` is exactly ".", and
-// otherwise through an OutputFile (see platform.h): the file at `path` is
-// replaced only once it has been written whole. False when `overflow` is
-// already set (then nothing is opened), when the file cannot be opened, or
-// when any write, flush, close or the final rename fails; the old file is
-// then untouched.
-bool write_output(const std::string& path, ByteBuffer& buffer);
 
 #endif  // VAR8X_BUFFER_BYTE_BUFFER_H_

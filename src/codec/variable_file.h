@@ -101,8 +101,9 @@ struct VariableHeader {
 // as "[") in place. Writes the header's fields as they are, unchecked. False
 // when the file did not fit in `output`, or the payload was too large for the
 // format's 16-bit lengths.
-bool encode_variable_file(VariableHeader& header, const ByteBuffer& input,
-                          ByteBuffer& output);
+[[nodiscard]] bool encode_variable_file(VariableHeader& header,
+                                        const ByteBuffer& input,
+                                        ByteBuffer& output);
 
 // Checks the variable file at `input`'s read position and appends its payload
 // to `output`; fills every field of `header` from the file (every "[" of the
@@ -110,8 +111,8 @@ bool encode_variable_file(VariableHeader& header, const ByteBuffer& input,
 // False when the signature, the first two marker bytes, a length or the
 // checksum is wrong, or the file is cut short. Bytes after the checksum are
 // ignored.
-bool decode_variable_file(VariableHeader& header, ByteBuffer& input,
-                          ByteBuffer& output);
+[[nodiscard]] bool decode_variable_file(VariableHeader& header,
+                                        ByteBuffer& input, ByteBuffer& output);
 
 // Over `count` bytes at `bytes`, every byte equal to `from` becomes `to`.
 void replace_byte(uint32_t count, uint8_t* bytes, uint8_t from, uint8_t to);

@@ -35,20 +35,21 @@ struct ConversionOptions {
 // option without a value, a third positional argument, or no name (which only
 // the direction from with both -if and -of given can do without). `options`
 // holds what parsing got as far as it went in either case.
-bool parse_command_line(int argc, const char* const* argv,
-                        ConversionOptions& options);
+[[nodiscard]] bool parse_command_line(int argc, const char* const* argv,
+                                      ConversionOptions& options);
 
 // Reads an optional sign and the decimal digits that follow it, up to the
 // first other character; no blank is skipped, and no digits read as 0. Wraps
 // modulo 2^32 rather than checking for overflow.
-int32_t parse_decimal(const std::string& text);
+[[nodiscard]] int32_t parse_decimal(const std::string& text);
 
 // ".8xp" for a program or protected program, ".8xv" for an application
 // variable, ".8x_" for any other type.
-const char* extension_for_type(uint8_t type_id);
+[[nodiscard]] const char* extension_for_type(uint8_t type_id);
 
 // The header the options describe: the comment and the name copied up to and
 // including their terminating zero byte, cut to the field's size.
-VariableHeader header_from_options(const ConversionOptions& options);
+[[nodiscard]] VariableHeader header_from_options(
+    const ConversionOptions& options);
 
 #endif  // VAR8X_FRONT_END_COMMAND_LINE_H_

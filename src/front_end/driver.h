@@ -6,6 +6,6 @@
 // Runs one conversion and returns the exit status: 0 on success, 1 on any
 // failure. The output path is opened only after the conversion succeeded, so
 // a run that fails before never creates or truncates it.
-int run_var8x(int argc, const char* const* argv);
+[[nodiscard]] int run_var8x(int argc, const char* const* argv);
 
 #endif  // VAR8X_FRONT_END_DRIVER_H_

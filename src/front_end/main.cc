@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "buffer/platform.h"
 #include "front_end/driver.h"
+#include "os/process.h"
 
 int main(int argc, char** argv) {
   prepare_process();

@@ -1,0 +1,443 @@
+#include "os/output_file.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <sys/xattr.h>
+#endif
+#endif
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "test_util.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+const Bytes OLD = {'o', 'l', 'd'};
+const Bytes NEW = {'n', 'e', 'w', 0, 0x1A, '\r', '\n'};
+
+bool write_whole(const std::string& path, const Bytes& bytes) {
+  return write_output_file(path, bytes.data(), bytes.size());
+}
+
+class OutputFileTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.ok()); }
+  std::string file(const std::string& name) const { return dir_.file(name); }
+  TempDir dir_;
+};
+
+TEST_F(OutputFileTest, WritesANewFileOrReplacesAnOldOneAndNothingElse) {
+  EXPECT_TRUE(write_whole(file("new.8xp"), NEW));
+  ASSERT_TRUE(write_file(file("old.8xp"), OLD));
+  EXPECT_TRUE(write_whole(file("old.8xp"), NEW));
+  EXPECT_TRUE(write_whole(file("empty.8xp"), {}));
+  EXPECT_EQ(read_file(file("new.8xp")), NEW);
+  EXPECT_EQ(read_file(file("old.8xp")), NEW);
+  EXPECT_EQ(read_file(file("empty.8xp")), Bytes{});
+  EXPECT_EQ(list_dir(dir_.path()), (Names{"empty.8xp", "new.8xp", "old.8xp"}));
+}
+
+TEST_F(OutputFileTest, PathsItCannotWriteChangeNothing) {
+  ASSERT_TRUE(write_file(file("keep.8xp"), OLD));
+  fs::create_directory(file("adir"));
+  for (const char* name : {"no/such/dir/out.8xp", "adir", "keep.8xp/x", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(write_whole(file(name), NEW));
+  }
+  EXPECT_EQ(list_dir(dir_.path()), (Names{"adir", "keep.8xp"}));
+  EXPECT_EQ(list_dir(file("adir")), Names{});
+  EXPECT_EQ(read_file(file("keep.8xp")), OLD);
+}
+
+#ifndef _WIN32
+// Modes, owners, links and mounts are POSIX matters.
+
+struct stat stat_of(const std::string& path) {
+  struct stat st = {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+TEST_F(OutputFileTest, ANewFileGetsTheModeTheUmaskAllows) {
+  const mode_t old_mask = umask(027);
+  const bool written = write_whole(file("new.8xp"), NEW);
+  umask(old_mask);
+  EXPECT_TRUE(written);
+  EXPECT_EQ(stat_of(file("new.8xp")).st_mode & 07777, 0640U);
+}
+
+TEST_F(OutputFileTest, AReplacedFileKeepsItsMode) {
+  for (mode_t mode : {0600U, 0604U, 0640U, 0755U}) {
+    SCOPED_TRACE(mode);
+    ASSERT_TRUE(write_file(file("out.8xp"), OLD));
+    ASSERT_EQ(chmod(file("out.8xp").c_str(), mode), 0);
+    EXPECT_TRUE(write_whole(file("out.8xp"), NEW));
+    EXPECT_EQ(stat_of(file("out.8xp")).st_mode & 07777, mode);
+    EXPECT_EQ(read_file(file("out.8xp")), NEW);
+  }
+}
+
+// A chain of `n` links, link1 -> link2 -> ... -> linkN -> target.
+void make_chain(const std::string& dir, int n, const std::string& target) {
+  for (int i = 1; i <= n; ++i) {
+    const std::string to =
+        i == n ? target : std::string("link").append(std::to_string(i + 1));
+    fs::create_symlink(
+        to, std::string(dir).append("/link").append(std::to_string(i)));
+  }
+}
+
+TEST_F(OutputFileTest, LinksLeadWhereTheSystemLeadsThem) {
+  fs::create_directory(file("sub"));
+  ASSERT_TRUE(write_file(file("sub/target"), OLD));
+  // The system follows a chain of 40 links and no more.
+  fs::create_directory(file("forty"));
+  make_chain(file("forty"), 40, "../sub/target");
+  fs::create_directory(file("too_many"));
+  make_chain(file("too_many"), 41, "../sub/target");
+  fs::create_symlink("sub/target", file("link"));
+  fs::create_symlink("sub/later", file("dangling"));
+  const struct {
+    const char* written;
+    bool ok;
+  } cases[] = {{"link", true},
+               {"forty/link1", true},
+               {"too_many/link1", false},
+               // Like cp, never through a link that leads nowhere: nothing
+               // is created at its end.
+               {"dangling", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    ASSERT_TRUE(write_file(file("sub/target"), OLD));
+    EXPECT_EQ(write_whole(file(c.written), NEW), c.ok);
+    EXPECT_EQ(read_file(file("sub/target")), c.ok ? NEW : OLD);
+  }
+  EXPECT_TRUE(fs::is_symlink(file("link")));
+  EXPECT_TRUE(fs::is_symlink(file("dangling")));
+  EXPECT_EQ(list_dir(file("sub")), Names{"target"});
+}
+
+TEST_F(OutputFileTest, AHardLinkKeepsTheOldBytes) {
+  ASSERT_TRUE(write_file(file("out.8xp"), OLD));
+  fs::create_hard_link(file("out.8xp"), file("other.8xp"));
+  EXPECT_TRUE(write_whole(file("out.8xp"), NEW));
+  EXPECT_EQ(read_file(file("out.8xp")), NEW);
+  EXPECT_EQ(read_file(file("other.8xp")), OLD);
+}
+
+TEST_F(OutputFileTest, APathJustUnderTheSystemLimitIsWritten) {
+  // 4,095 bytes and the terminating zero make the system's PATH_MAX of 4,096.
+  std::string path = dir_.path();
+  while (path.size() + 1 + 200 + 1 + 100 < 4095) {
+    path.append("/").append(200, 'd');
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0) << path.size();
+  }
+  const size_t name_size = 4095 - path.size() - 1;
+  path.append("/").append(name_size - 4, 'f').append(".8xp");
+  ASSERT_LE(path.size() - path.rfind('/'), 256U);  // a name of 255 bytes
+  ASSERT_EQ(path.size(), 4095U);
+  EXPECT_TRUE(write_whole(path, NEW));
+  EXPECT_EQ(read_file(path), NEW);
+  ASSERT_TRUE(write_file(path, OLD));
+  EXPECT_TRUE(write_whole(path, NEW));
+  EXPECT_EQ(read_file(path), NEW);
+}
+
+#if defined(__linux__)
+// A POSIX ACL as the kernel stores it in system.posix_acl_access: version
+// 2, then (tag, permissions, id) entries, all little-endian.
+std::string acl_xattr(unsigned user, unsigned user_permissions,
+                      unsigned group_permissions, unsigned mask) {
+  std::string acl;
+  auto put = [&acl](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+      acl.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    }
+  };
+  put(2, 4);
+  const uint32_t undefined = 0xFFFFFFFF;
+  const uint32_t entries[][3] = {{0x01, 6, undefined},
+                                 {0x02, user_permissions, user},
+                                 {0x04, group_permissions, undefined},
+                                 {0x10, mask, undefined},
+                                 {0x20, 0, undefined}};
+  for (const auto& entry : entries) {
+    put(entry[0], 2);
+    put(entry[1], 2);
+    put(entry[2], 4);
+  }
+  return acl;
+}
+
+std::string xattr_of(const std::string& path, const char* name) {
+  std::string value(256, '\0');
+  const ssize_t n = getxattr(path.c_str(), name, value.data(), value.size());
+  return n < 0 ? std::string("(none)") : value.substr(0, size_t(n));
+}
+
+TEST_F(OutputFileTest, AnAclAndExtendedAttributesSurviveARewrite) {
+  const std::string out = file("out.8xp");
+  ASSERT_TRUE(write_file(out, OLD));
+  ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+  const std::string acl = acl_xattr(1001, 6, 4, 6);
+  if (setxattr(out.c_str(), "system.posix_acl_access", acl.data(), acl.size(),
+               0) != 0 ||
+      setxattr(out.c_str(), "user.var8x.origin", "test", 4, 0) != 0) {
+    GTEST_SKIP() << "this filesystem takes no ACL or user attribute";
+  }
+  const mode_t mode = stat_of(out).st_mode & 07777;
+  EXPECT_EQ(mode, 0660U);  // the group bits show the ACL's mask
+  EXPECT_TRUE(write_whole(out, NEW));
+  EXPECT_EQ(read_file(out), NEW);
+  EXPECT_EQ(xattr_of(out, "system.posix_acl_access"), acl);
+  EXPECT_EQ(xattr_of(out, "user.var8x.origin"), "test");
+  EXPECT_EQ(stat_of(out).st_mode & 07777, mode);
+}
+
+// A directory with a default ACL gives every new file in it an ACL; a file
+// replaced there must keep its own (here: none).
+TEST_F(OutputFileTest, AReplacementInheritsNothingFromItsDirectory) {
+  const std::string out = file("out.8xp");
+  ASSERT_TRUE(write_file(out, OLD));
+  ASSERT_EQ(chmod(out.c_str(), 0644), 0);
+  const std::string acl = acl_xattr(1001, 7, 5, 7);
+  if (setxattr(dir_.path().c_str(), "system.posix_acl_default", acl.data(),
+               acl.size(), 0) != 0) {
+    GTEST_SKIP() << "this filesystem takes no default ACL";
+  }
+  EXPECT_TRUE(write_whole(out, NEW));
+  EXPECT_EQ(xattr_of(out, "system.posix_acl_access"), "(none)");
+  EXPECT_EQ(stat_of(out).st_mode & 07777, 0644U);
+}
+#endif  // __linux__
+
+// Runs `body` in a child process as the user and group `id` (with no
+// supplementary groups) and returns what it returned; -1 when the child
+// could not become that user.
+int as_user(unsigned id, const std::function<bool()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0) {
+      _exit(2);
+    }
+    _exit(body() ? 1 : 0);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) == 2) {
+    return -1;
+  }
+  return WEXITSTATUS(status);
+}
+
+#define NEEDS_ROOT() \
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as other users"
+
+constexpr unsigned USER = 1001;
+constexpr unsigned OTHER = 1002;
+
+// A directory that USER may write to, for files of every owner.
+class OtherUserTest : public OutputFileTest {
+ protected:
+  void SetUp() override {
+    OutputFileTest::SetUp();
+    ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
+  }
+
+  // A file holding OLD, with this owner, group and mode.
+  void make(const std::string& name, unsigned uid, unsigned gid, mode_t mode) {
+    ASSERT_TRUE(write_file(file(name), OLD));
+    ASSERT_EQ(chown(file(name).c_str(), uid, gid), 0);
+    ASSERT_EQ(chmod(file(name).c_str(), mode), 0);
+  }
+};
+
+TEST_F(OtherUserTest, AFileNobodyMayWriteIsRefused) {
+  NEEDS_ROOT();
+  make("own.8xp", USER, USER, 0444);
+  make("others.8xp", OTHER, OTHER, 0444);
+  make("others_private.8xp", OTHER, OTHER, 0600);
+  for (const char* name : {"own.8xp", "others.8xp", "others_private.8xp"}) {
+    SCOPED_TRACE(name);
+    const struct stat before = stat_of(file(name));
+    EXPECT_EQ(as_user(USER, [&] { return write_whole(file(name), NEW); }), 0);
+    const struct stat after = stat_of(file(name));
+    EXPECT_EQ(read_file(file(name)), OLD);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+  }
+  EXPECT_EQ(list_dir(dir_.path()),
+            (Names{"others.8xp", "others_private.8xp", "own.8xp"}));
+}
+
+TEST_F(OtherUserTest, AFileItMayWriteKeepsItsOwnerGroupAndMode) {
+  NEEDS_ROOT();
+  const struct {
+    const char* name;
+    unsigned uid;
+    unsigned gid;
+    mode_t mode;
+  } cases[] = {
+      {"others.8xp", OTHER, OTHER, 0666},
+      // The user's own file, in a group the user is not in.
+      {"own_other_group.8xp", USER, OTHER, 0664},
+      {"own.8xp", USER, USER, 0620},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    make(c.name, c.uid, c.gid, c.mode);
+    EXPECT_EQ(as_user(USER, [&] { return write_whole(file(c.name), NEW); }), 1);
+    const struct stat st = stat_of(file(c.name));
+    EXPECT_EQ(read_file(file(c.name)), NEW);
+    EXPECT_EQ(st.st_uid, c.uid);
+    EXPECT_EQ(st.st_gid, c.gid);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+  }
+  // Root may give any owner: its replacement keeps them all the same.
+  make("as_root.8xp", OTHER, USER, 0640);
+  EXPECT_TRUE(write_whole(file("as_root.8xp"), NEW));
+  const struct stat st = stat_of(file("as_root.8xp"));
+  EXPECT_EQ(st.st_uid, OTHER);
+  EXPECT_EQ(st.st_gid, USER);
+  EXPECT_EQ(st.st_mode & 07777, 0640U);
+  EXPECT_EQ(list_dir(dir_.path()).size(), 4U);
+}
+
+// Sets fs.protected_symlinks for the life of the object, where it can, and
+// puts the old value back.
+class ProtectedSymlinks {
+ public:
+  ProtectedSymlinks() {
+    std::ifstream in(PATH);
+    in >> old_;
+    std::ofstream out(PATH);
+    set_ = static_cast<bool>(out << "1\n" << std::flush);
+  }
+  ~ProtectedSymlinks() {
+    if (set_) std::ofstream(PATH) << old_ << "\n";
+  }
+  ProtectedSymlinks(const ProtectedSymlinks&) = delete;
+  ProtectedSymlinks& operator=(const ProtectedSymlinks&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  static constexpr const char* PATH = "/proc/sys/fs/protected_symlinks";
+  std::string old_ = "0";
+  bool set_ = false;
+};
+
+// Another user plants links in a sticky, world-writable directory (as /tmp
+// is) to a file only root may write, and to nowhere in a directory only
+// root may write. Root must follow them exactly as far as `>` would.
+TEST_F(OtherUserTest,
+       ALinkPlantedInASharedDirectoryIsFollowedOnlyAsFarAsTheSystemAllows) {
+  NEEDS_ROOT();
+  fs::create_directory(file("root_only"));
+  ASSERT_EQ(chmod(file("root_only").c_str(), 0700), 0);
+  make("root_only/secret", 0, 0, 0644);
+  fs::create_directory(file("shared"));
+  ASSERT_EQ(chmod(file("shared").c_str(), 01777), 0);
+  fs::create_symlink(file("root_only/secret"), file("shared/out.8xp"));
+  fs::create_symlink(file("root_only/created"), file("shared/dangling.8xp"));
+  for (const char* link : {"shared/out.8xp", "shared/dangling.8xp"}) {
+    ASSERT_EQ(lchown(file(link).c_str(), USER, USER), 0);
+  }
+
+  const ProtectedSymlinks protection;
+  // What `>` may do here: the system's own verdict on following the link.
+  const int probe = open(file("shared/out.8xp").c_str(), O_WRONLY);
+  const bool followed = probe >= 0;
+  if (probe >= 0) close(probe);
+  if (protection.set()) {
+    EXPECT_FALSE(followed);
+  }
+
+  EXPECT_EQ(write_whole(file("shared/out.8xp"), NEW), followed);
+  EXPECT_EQ(read_file(file("root_only/secret")), followed ? NEW : OLD);
+  EXPECT_FALSE(write_whole(file("shared/dangling.8xp"), NEW));
+  EXPECT_EQ(list_dir(file("root_only")), Names{"secret"});
+  EXPECT_EQ(list_dir(file("shared")), (Names{"dangling.8xp", "out.8xp"}));
+  if (!protection.set()) {
+    std::cout << "fs.protected_symlinks could not be set: checked against "
+                 "the system's verdict ("
+              << (followed ? "follows" : "refuses") << ")\n";
+  }
+}
+
+// A tmpfs of `kib` KiB mounted on `dir` for the life of the object.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& dir, int kib) : dir_(dir) {
+    const std::string options = "size=" + std::to_string(kib) + "k";
+    mounted_ = mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+};
+
+// The directory admits no new file for the user, so the user's own file
+// there is written in place; the disk has room for the old file but not the
+// new one.
+TEST_F(OtherUserTest, AFullDiskFailsAnInPlaceWriteBeforeAByteChanges) {
+  NEEDS_ROOT();
+  fs::create_directory(file("disk"));
+  const SmallDisk disk(file("disk"), 64);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  ASSERT_EQ(chmod(file("disk").c_str(), 0755), 0);
+  const Bytes old_bytes = counting_bytes(20 * 1024, 7);
+  ASSERT_TRUE(write_file(file("disk/out.8xp"), old_bytes));
+  ASSERT_EQ(chown(file("disk/out.8xp").c_str(), USER, USER), 0);
+  // Fill the disk up, leaving less than the 4 KiB the new bytes need more.
+  {
+    std::ofstream filler(fs_path(file("disk/filler")), std::ios::binary);
+    const std::string block(1024, 'x');
+    while (filler.write(block.data(), std::streamsize{1024}) &&
+           filler.flush()) {
+    }
+  }
+  fs::resize_file(file("disk/filler"),
+                  fs::file_size(file("disk/filler")) - 2 * 1024);
+  const Bytes new_bytes = counting_bytes(24 * 1024, 9);
+  EXPECT_EQ(
+      as_user(USER,
+              [&] { return write_whole(file("disk/out.8xp"), new_bytes); }),
+      0);
+  EXPECT_EQ(read_file(file("disk/out.8xp")), old_bytes);
+
+  // With room enough the same write goes through, in place.
+  fs::remove(file("disk/filler"));
+  const ino_t inode = stat_of(file("disk/out.8xp")).st_ino;
+  EXPECT_EQ(
+      as_user(USER,
+              [&] { return write_whole(file("disk/out.8xp"), new_bytes); }),
+      1);
+  EXPECT_EQ(read_file(file("disk/out.8xp")), new_bytes);
+  EXPECT_EQ(stat_of(file("disk/out.8xp")).st_ino, inode);
+  EXPECT_EQ(list_dir(file("disk")), Names{"out.8xp"});
+}
+
+#endif  // _WIN32
+
+}  // namespace
