@@ -54,7 +54,9 @@ class TempGuard {
 
 // A new file with the contents, put under the path in one step: over the old
 // file, whose identity it takes, or as a new file where `existing` is null.
-Attempt replace(const std::string& path, const Existing* existing,
+// The old file is closed before the rename, which Windows refuses over an
+// open file.
+Attempt replace(const std::string& path, Existing* existing,
                 const uint8_t* data, size_t size) {
   Place place;
   if (!open_place(path, existing, &place)) return Attempt::NOT_POSSIBLE;
@@ -74,12 +76,14 @@ Attempt replace(const std::string& path, const Existing* existing,
     // Without it, a crash soon after the rename can leave an empty file
     // under the old name on filesystems that order data after metadata.
     if (!flush(temp.file)) return Attempt::FAILED;
+    existing->file.reset();
   }
-  const bool published = publish(&temp, place);
-  if (published) guard.release();
-  // Where the old file could not be replaced, it is still there, unchanged.
-  if (published) return Attempt::DONE;
-  return existing != nullptr ? Attempt::NOT_POSSIBLE : Attempt::FAILED;
+  if (!publish(&temp, place)) {
+    // Where the old file could not be replaced, it is still there as it was.
+    return existing != nullptr ? Attempt::NOT_POSSIBLE : Attempt::FAILED;
+  }
+  guard.release();
+  return Attempt::DONE;
 }
 
 bool write_in_place(const Existing& existing, const uint8_t* data,
@@ -109,6 +113,11 @@ bool write_output_file(const std::string& path, const uint8_t* data,
   if (strategy == OutputStrategy::REPLACE) {
     const Attempt attempt = replace(path, &existing, data, size);
     if (attempt != Attempt::NOT_POSSIBLE) return attempt == Attempt::DONE;
+    // Closed for a rename that was refused: opened again, as `>` would.
+    if (!existing.file.valid() &&
+        open_existing(path, &existing) != Found::FILE) {
+      return false;
+    }
   }
   return write_in_place(existing, data, size);
 }

@@ -198,7 +198,8 @@ bool copy_identity(const Handle& from, const Handle& to) {
     return false;
   }
   FILE_BASIC_INFO basic = {};
-  basic.FileAttributes = old.FileAttributes & ~FILE_ATTRIBUTE_READONLY;
+  basic.FileAttributes =
+      old.FileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
   if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
   if (!SetFileInformationByHandle(handle_of(to), FileBasicInfo, &basic,
                                   sizeof basic)) {
@@ -271,8 +272,15 @@ bool reserve(const Handle& file, size_t size) {
   if (static_cast<LONGLONG>(size) <= end.QuadPart) return true;
   FILE_ALLOCATION_INFO allocation = {};
   allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
-  return SetFileInformationByHandle(handle_of(file), FileAllocationInfo,
-                                    &allocation, sizeof allocation) != 0;
+  if (SetFileInformationByHandle(handle_of(file), FileAllocationInfo,
+                                 &allocation, sizeof allocation)) {
+    return true;
+  }
+  // A filesystem (or wine) that cannot reserve space gets the writes
+  // without it, as `>` would.
+  const DWORD error = GetLastError();
+  return error == ERROR_CALL_NOT_IMPLEMENTED || error == ERROR_NOT_SUPPORTED ||
+         error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER;
 }
 
 bool write_from_start(const Handle& file, const uint8_t* data, size_t size) {
