@@ -5,6 +5,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <signal.h>
 #include <sys/wait.h>
 #endif
 
@@ -290,50 +291,44 @@ TEST_F(Var8xTest, SamePathForInputAndOutputConvertsTheOldContents) {
   EXPECT_EQ(read_file(file("x")), encoded("A", {5, 6}));
 }
 
-TEST_F(Var8xTest, EveryFailureHasItsMessageAndLeavesTheOutputAlone) {
+// Whatever stage fails, the run says so in its one line and leaves the
+// directory exactly as it found it: the old output untouched, nothing new.
+TEST_F(Var8xTest, EveryFailureHasItsMessageAndChangesNothing) {
   put("ok.bin", {1});
   put("big.bin", Bytes(65537, 1));
   put("max.bin", Bytes(65536, 1));
-  put("toolarge.bin", Bytes(MAX_PAYLOAD + 1, 1));
+  put("A.bin", Bytes(MAX_PAYLOAD + 1, 1));
+  put("keep.8xp", {'o', 'l', 'd'});
   std::filesystem::create_directory(file("adir"));
   struct Case {
     std::vector<std::string> args;
     std::string err;
   };
   const Case cases[] = {
+      {{}, BAD_PARAMETERS},
       {{"-of", "keep.8xp"}, BAD_PARAMETERS},
       {{"A", "-of", "keep.8xp", "-mem", "ROM"}, BAD_PARAMETERS},
       {{"A", "B", "C", "-of", "keep.8xp"}, BAD_PARAMETERS},
       {{"-if", "ok.bin", "-of", "keep.8xp"}, BAD_PARAMETERS},
       {{"A", "-of", "keep.8xp", "-comment"}, BAD_PARAMETERS},
+      {{"MISSING"}, CANT_READ},
       {{"A", "-if", "missing.bin", "-of", "keep.8xp"}, CANT_READ},
       {{"A", "-if", "big.bin", "-of", "keep.8xp"}, CANT_READ},
       {{"A", "-if", "adir", "-of", "keep.8xp"}, CANT_READ},
+      {{"A"}, FAILED},  // A.bin is one byte too large
       {{"A", "-if", "max.bin", "-of", "keep.8xp"}, FAILED},
-      {{"A", "-if", "toolarge.bin", "-of", "keep.8xp"}, FAILED},
+      {{"A", "-if", "ok.bin", "-of", "no/such/dir/A.8xp"}, CANT_WRITE},
+      {{"A", "-if", "ok.bin", "-of", "adir"}, CANT_WRITE},
   };
-  const Bytes old = {'o', 'l', 'd'};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    put("keep.8xp", old);
+    const auto before = snapshot();
     const Outcome r = var8x(c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(read_file(file("keep.8xp")), old);
+    EXPECT_EQ(snapshot(), before);
   }
-  EXPECT_FALSE(exists("A.8xp"));
-}
-
-TEST_F(Var8xTest, AFailedRunCreatesNothing) {
-  EXPECT_EQ(var8x({}).err, BAD_PARAMETERS);
-  EXPECT_EQ(var8x({"A"}).err, CANT_READ);
-  put("A.bin", Bytes(MAX_PAYLOAD + 1, 0));
-  EXPECT_EQ(var8x({"A"}).err, FAILED);
-  EXPECT_FALSE(exists("A.8xp"));
-  put("A.bin", {1});
-  EXPECT_EQ(var8x({"A", "-of", "no/such/dir/A.8xp"}).err, CANT_WRITE);
-  EXPECT_FALSE(exists("no"));
 }
 
 TEST_F(Var8xTest, LargestPayloadConverts) {
@@ -344,22 +339,34 @@ TEST_F(Var8xTest, LargestPayloadConverts) {
             encoded("A", counting_bytes(MAX_PAYLOAD)));
 }
 
-TEST_F(Var8xTest, WriteErrorsAreReported) {
+TEST_F(Var8xTest, WriteErrorsAreReportedInBothDirections) {
   POSIX_ONLY("/dev/full");
   put("A.bin", {1, 2, 3});
-  Outcome r = var8x({"A", "-of", "/dev/full"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, CANT_WRITE);
-
-  r = var8x({"A", "-of", "."}, NO_INPUT, ">/dev/full");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, CANT_WRITE);
+  put("A.8xp", encoded("A", {1}));
+  const struct {
+    std::vector<std::string> args;
+    const char* stdout_redirect;
+  } cases[] = {
+      {{"A", "-of", "/dev/full"}, ">.stdout"},
+      {{"A", "-of", "."}, ">/dev/full"},
+      {{"A", "-mode", "from", "-of", "/dev/full"}, ">.stdout"},
+      {{"A", "-mode", "from", "-of", "."}, ">/dev/full"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args) + c.stdout_redirect);
+    const auto before = snapshot();
+    const Outcome r = var8x(c.args, NO_INPUT, c.stdout_redirect);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, CANT_WRITE);
+    EXPECT_EQ(snapshot(), before);
+  }
 }
 
 // The file size limit (in 1 KiB blocks) makes write(2) fail with EFBIG part
-// way through, as a full disk would.
-const char FILE_SIZE_LIMIT[] = "trap '' XFSZ; ulimit -f 8;";
+// way through, as a full disk would. SIGXFSZ keeps the default action that
+// it has in a shell, which would end var8x without a word if it let it.
+const char FILE_SIZE_LIMIT[] = "ulimit -f 8;";
 
 TEST_F(Var8xTest, AFailedWriteLeavesEveryFileAsItWas) {
   POSIX_ONLY("sh's ulimit -f");
@@ -501,29 +508,178 @@ TEST_F(Var8xTest, AClosedPipeIsAWriteErrorOnlyWhenItCarriesTheFile) {
             encoded("A", counting_bytes(MAX_PAYLOAD)));
 }
 
+// Standard output under another name is written through standard output
+// itself: cmd's `>` holds the file open without sharing writes, so a second
+// open of the path would fail there.
 TEST_F(Var8xTest, StandardOutputByAnyNameCarriesOnlyTheFile) {
-  POSIX_ONLY("/dev/stdout");
   put("A.bin", {1, 2, 3});
   const Bytes expected = encoded("A", {1, 2, 3});
-  for (const char* script :
-       {"\"$V\" A -of /dev/stdout >out.8xp 2>.stderr",
-        "\"$V\" A -of /dev/fd/1 >out.8xp 2>.stderr",
-        "\"$V\" A -of out.8xp >out.8xp 2>.stderr",
-        "\"$V\" A -of /dev/stdout 2>.stderr | cat >out.8xp"}) {
-    SCOPED_TRACE(script);
-    ASSERT_EQ(shell(script), 0);
+  std::vector<std::string> commands = {var8x_command({"A", "-of", "out.8xp"}) +
+                                       " >out.8xp 2>.stderr"};
+  if (!ON_WINDOWS) {
+    for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+      commands.push_back(var8x_command({"A", "-of", name}) +
+                         " >out.8xp 2>.stderr");
+    }
+    commands.push_back(var8x_command({"A", "-of", "/dev/stdout"}) +
+                       " 2>.stderr | cat >out.8xp");
+  }
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    ASSERT_EQ(shell(command), 0);
     EXPECT_EQ(take(".stderr"), SUCCEEDED);
     EXPECT_EQ(take("out.8xp"), std::string(expected.begin(), expected.end()));
   }
 }
 
-TEST_F(Var8xTest, ADirectoryIsNoInput) {
-  std::filesystem::create_directory(file("adir"));
-  const Outcome r = var8x({"A", "-if", "adir"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, CANT_READ);
-  EXPECT_FALSE(exists("A.8xp"));
+// A descriptor's path (/dev/fd/N, /proc/self/fd/N) leads to what the
+// descriptor holds: a pipe, or a file whose name is already gone. Both are
+// written in place, and nothing is created under the link's text.
+TEST_F(Var8xTest, DescriptorPathsReachWhatTheDescriptorHolds) {
+  POSIX_ONLY("/dev/fd and bash's process substitution");
+  put("A.bin", {1, 2, 3});
+  const Bytes expected = encoded("A", {1, 2, 3});
+  const struct {
+    const char* what;
+    std::string script;
+  } cases[] = {
+      {"a process substitution",
+       "bash -c '\"$1\" A -of >(cat >out.8xp) >.stdout 2>.stderr; s=$?;"
+       " wait $!; exit $s' bash \"$V\""},
+      {"standard error, a pipe",
+       "\"$V\" A -of /dev/stderr 2>&1 >.stdout | cat >out.8xp; : >.stderr"},
+      {"a deleted file through /dev/fd/3",
+       "exec 3<>victim.8xp; rm victim.8xp;"
+       " \"$V\" A -of /dev/fd/3 >.stdout 2>.stderr && cat /dev/fd/3 >out.8xp"},
+      {"a deleted file through /proc/self/fd/3",
+       "exec 3<>victim.8xp; rm victim.8xp;"
+       " \"$V\" A -of /proc/self/fd/3 >.stdout 2>.stderr &&"
+       " cat /dev/fd/3 >out.8xp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(shell(c.script), 0) << read_text(file(".stderr"));
+    EXPECT_EQ(take(".stdout"), SUCCEEDED);
+    EXPECT_EQ(take(".stderr"), "");
+    EXPECT_EQ(take("out.8xp"), std::string(expected.begin(), expected.end()));
+    EXPECT_EQ(list_dir(dir_.path()), std::vector<std::string>{"A.bin"});
+  }
+}
+
+// As another user, var8x writes only what that user's `>` could write.
+TEST_F(Var8xTest, AnotherUsersRunWritesOnlyWhatThatUserMay) {
+  POSIX_ONLY("setpriv and POSIX owners");
+  if (shell("[ \"$(id -u)\" = 0 ] && command -v setpriv >/dev/null") != 0) {
+    GTEST_SKIP() << "needs root and setpriv, to run as other users";
+  }
+  std::filesystem::permissions(dir_.path(), std::filesystem::perms::all);
+  put("A.bin", {1, 2, 3});
+  put("readonly.8xp", {'o', 'l', 'd'});
+  put("theirs.8xp", {'o', 'l', 'd'});
+  ASSERT_EQ(shell("chown 1001:1001 readonly.8xp && chmod 444 readonly.8xp &&"
+                  " chown 1002:1002 theirs.8xp && chmod 666 theirs.8xp"),
+            0);
+  const std::string as_user =
+      "setpriv --reuid=1001 --regid=1001 --clear-groups ";
+  const auto before = snapshot();
+  EXPECT_EQ(shell(as_user + var8x_command({"A", "-of", "readonly.8xp"}) +
+                  " >.stdout 2>.stderr"),
+            1);
+  EXPECT_EQ(take(".stdout"), "");
+  EXPECT_EQ(take(".stderr"), CANT_WRITE);
+  EXPECT_EQ(snapshot(), before);
+
+  EXPECT_EQ(shell(as_user + var8x_command({"A", "-of", "theirs.8xp"}) +
+                  " >.stdout 2>.stderr"),
+            0);
+  EXPECT_EQ(take(".stdout"), SUCCEEDED);
+  EXPECT_EQ(take(".stderr"), "");
+  EXPECT_EQ(read_file(file("theirs.8xp")), encoded("A", {1, 2, 3}));
+  EXPECT_EQ(shell("[ \"$(stat -c %u:%g:%a theirs.8xp)\" = 1002:1002:666 ]"), 0);
+}
+
+#define NEEDS_STRACE()                                 \
+  POSIX_ONLY("strace");                                \
+  if (shell("command -v strace >/dev/null 2>&1") != 0) \
+  GTEST_SKIP() << "needs strace"
+
+// The new file reaches the disk before it takes the old one's name, and a
+// flush that fails leaves the old file as it was.
+TEST_F(Var8xTest, AReplacementIsFlushedBeforeItTakesTheOldName) {
+  NEEDS_STRACE();
+  put("A.bin", counting_bytes(1000));
+  put("out.8xp", {'o', 'l', 'd'});
+  ASSERT_EQ(shell("strace -f -o .trace -e trace=fsync,fdatasync,link,linkat,"
+                  "rename,renameat,renameat2 \"$V\" A -of out.8xp >/dev/null"),
+            0);
+  const std::string trace = take(".trace");
+  const size_t flushed = trace.find("sync(");
+  const size_t named = trace.find("\"out.8xp\"");
+  ASSERT_NE(named, std::string::npos) << trace;
+  EXPECT_LT(flushed, named) << trace;
+  EXPECT_EQ(read_file(file("out.8xp")), encoded("A", counting_bytes(1000)));
+
+  put("out.8xp", {'o', 'l', 'd'});
+  const auto before = snapshot();
+  EXPECT_EQ(shell("strace -f -o /dev/null -e trace=fsync,fdatasync"
+                  " -e inject=fsync,fdatasync:error=EIO"
+                  " \"$V\" A -of out.8xp >/dev/null 2>.stderr"),
+            1);
+  EXPECT_EQ(take(".stderr"), CANT_WRITE);
+  EXPECT_EQ(snapshot(), before);
+}
+
+// A run killed between writing the new file and renaming it (held there by
+// strace) leaves the old file and nothing else. Where the system gives no
+// nameless files (here: /proc hidden in a mount namespace of its own, as
+// root), the named temporary file goes with every signal that can be caught.
+TEST_F(Var8xTest, AKilledRunLeavesTheOldFileAndNothingElse) {
+  NEEDS_STRACE();
+  put("A.bin", counting_bytes(MAX_PAYLOAD));
+  put("out.8xp", {'o', 'l', 'd'});
+  const bool can_hide_proc =
+      shell(
+          "unshare -m --propagation private sh -c"
+          " 'mount -t tmpfs none /proc' 2>/dev/null") == 0;
+  const struct {
+    int signal_number;
+    const char* name;
+    bool hide_proc;
+  } cases[] = {
+      {SIGKILL, "KILL", false}, {SIGQUIT, "QUIT", false},
+      {SIGALRM, "ALRM", false}, {SIGTERM, "TERM", true},
+      {SIGINT, "INT", true},    {SIGHUP, "HUP", true},
+      {SIGQUIT, "QUIT", true},  {SIGALRM, "ALRM", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.hide_proc ? " without /proc" : ""));
+    if (c.hide_proc && !can_hide_proc) {
+      std::cout << "no mount namespace here: SIG" << c.name
+                << " with a named temporary file left out\n";
+      continue;
+    }
+    const auto before = snapshot();
+    // env gives the signals back their default actions, which sh takes away
+    // from a job in the background; sh writes var8x's process id first.
+    std::string script =
+        "strace -f -o .trace -e trace=fdatasync"
+        " -e inject=fdatasync:delay_enter=2000000 env --default-signal"
+        " sh -c 'echo $$ >.pid; exec \"$0\" A -of out.8xp' " +
+        quote(var8x_path()) +
+        " >/dev/null 2>&1 & s=$!;"
+        " until grep -q 'fdatasync(' .trace 2>/dev/null; do sleep 0.01; done;"
+        " kill -";
+    script.append(c.name).append(" $(cat .pid); wait $s");
+    if (c.hide_proc) {
+      script = "exec unshare -m --propagation private sh -c " +
+               quote("mount -t tmpfs none /proc && " + script);
+    }
+    EXPECT_EQ(shell("exec timeout 20 sh -c " + quote(script)),
+              128 + c.signal_number);
+    take(".trace");
+    take(".pid");
+    EXPECT_EQ(snapshot(), before);
+  }
 }
 
 TEST_F(Var8xTest, StandardInputReadErrorsAreReported) {
@@ -604,15 +760,6 @@ TEST_F(Var8xTest, ABadVariableFileIsRefusedAndNothingIsWritten) {
   const Outcome r = var8x({"-mode", "from", "-if", "sum.8xp", "-of", "."});
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, FAILED);
-}
-
-TEST_F(Var8xTest, ExtractionReportsWriteErrors) {
-  POSIX_ONLY("/dev/full");
-  put("A.8xp", encoded("A", {1}));
-  const Outcome r =
-      var8x({"A", "-mode", "from", "-of", "."}, NO_INPUT, ">/dev/full");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, CANT_WRITE);
 }
 
 // Every byte value, then what a text stream would rewrite: CR LF, a lone

@@ -138,16 +138,18 @@ TEST_F(OutputFileTest, AHardLinkKeepsTheOldBytes) {
   EXPECT_EQ(read_file(file("other.8xp")), OLD);
 }
 
+// A short name in a deep directory: a temporary file named beside it, with a
+// longer name, would pass the limit that the path itself stays under.
 TEST_F(OutputFileTest, APathJustUnderTheSystemLimitIsWritten) {
   // 4,095 bytes and the terminating zero make the system's PATH_MAX of 4,096.
+  const std::string name = "/out.8xp";
   std::string path = dir_.path();
-  while (path.size() + 1 + 200 + 1 + 100 < 4095) {
-    path.append("/").append(200, 'd');
+  while (path.size() < 4095 - name.size()) {
+    const size_t left = 4095 - name.size() - path.size() - 1;
+    path.append("/").append(std::min<size_t>(left, 200), 'd');
     ASSERT_EQ(mkdir(path.c_str(), 0700), 0) << path.size();
   }
-  const size_t name_size = 4095 - path.size() - 1;
-  path.append("/").append(name_size - 4, 'f').append(".8xp");
-  ASSERT_LE(path.size() - path.rfind('/'), 256U);  // a name of 255 bytes
+  path += name;
   ASSERT_EQ(path.size(), 4095U);
   EXPECT_TRUE(write_whole(path, NEW));
   EXPECT_EQ(read_file(path), NEW);
