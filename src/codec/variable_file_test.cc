@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -322,13 +323,22 @@ TEST(DecodeVariableFileTest, RejectsWrongSignaturesLengthsAndChecksums) {
   EXPECT_FALSE(decode(file).ok);
 }
 
+// Both layouts, cut anywhere, the checksum's last byte included.
 TEST(DecodeVariableFileTest, EveryCutShortFileFails) {
-  const Bytes file = Fixture{}.bytes();
-  for (size_t size = 0; size < file.size(); ++size) {
-    SCOPED_TRACE(size);
-    EXPECT_FALSE(decode(Bytes(file.begin(),
-                              file.begin() + static_cast<std::ptrdiff_t>(size)))
-                     .ok);
+  Fixture short_entry;
+  short_entry.h = 11;
+  short_entry.version_and_flag = false;
+  for (const Fixture& fixture : {Fixture{}, short_entry}) {
+    const Bytes file = fixture.bytes();
+    ASSERT_TRUE(decode(file).ok);
+    for (size_t size = 0; size < file.size(); ++size) {
+      SCOPED_TRACE(testing::Message()
+                   << "H " << fixture.h << ", cut to " << size);
+      EXPECT_FALSE(
+          decode(Bytes(file.begin(),
+                       file.begin() + static_cast<std::ptrdiff_t>(size)))
+              .ok);
+    }
   }
 }
 
@@ -375,12 +385,6 @@ TEST(DecodeVariableFileTest, EntryHeaderSizeElevenInBothLayouts) {
     Fixture broken = short_entry;
     change(broken);
     EXPECT_FALSE(decode(broken.bytes()).ok);
-  }
-  const Bytes file = short_entry.bytes();
-  for (size_t size = 0; size < file.size(); ++size) {
-    EXPECT_FALSE(decode(Bytes(file.begin(),
-                              file.begin() + static_cast<std::ptrdiff_t>(size)))
-                     .ok);
   }
 }
 
@@ -445,34 +449,52 @@ TEST(DecodeVariableFileTest, RealFiles) {
   const std::string dir = VAR8X_CORPUS_DIR;
   std::ifstream manifest(dir + "/MANIFEST.tsv");
   if (!manifest) GTEST_SKIP() << "no corpus at " << dir;
+  // Columns are found by their names in the first line.
   std::string line;
-  std::getline(manifest, line);  // column names
+  std::getline(manifest, line);
+  std::map<std::string, size_t> column;
+  {
+    std::istringstream names(line);
+    size_t index = 0;
+    for (std::string name; std::getline(names, name, '\t');) {
+      column[name] = index++;
+    }
+  }
+  for (const char* name :
+       {"file", "signature_ok", "D", "header_size", "type", "version", "flag",
+        "payload_length", "checksum_ok", "n_variables"}) {
+    ASSERT_EQ(column.count(name), 1U) << "MANIFEST.tsv has no column " << name;
+  }
   int decoded_files = 0;
   while (std::getline(manifest, line)) {
-    std::vector<std::string> f;
-    std::istringstream fields(line);
-    for (std::string field; std::getline(fields, field, '\t');)
-      f.push_back(field);
-    ASSERT_GE(f.size(), 16U) << line;
-    SCOPED_TRACE(f[0]);
-    const Bytes file = read_file(dir + "/" + f[0]);
+    std::vector<std::string> fields;
+    std::istringstream split(line);
+    for (std::string field; std::getline(split, field, '\t');) {
+      fields.push_back(field);
+    }
+    fields.resize(std::max(fields.size(), column.size()));
+    const auto f = [&](const char* name) { return fields[column.at(name)]; };
+    SCOPED_TRACE(f("file"));
+    const Bytes file = read_file(dir + "/" + f("file"));
     const Decoded decoded = decode(file);
     // A real list's data (type 1) begins with its element count, not a byte
     // count, so it fails the payload length check.
-    const bool single =
-        f[6] == "yes" && f[14] == "yes" && f[15] == "1" && f[9] != "1";
+    const bool single = f("signature_ok") == "yes" &&
+                        f("checksum_ok") == "yes" && f("n_variables") == "1" &&
+                        f("type") != "1";
     ASSERT_EQ(decoded.ok, single);
     if (!single) continue;
     ++decoded_files;
     // Listed for programs and appvars only; a picture's size word counts
     // bytes too, so its payload is the rest of the data section.
-    const size_t payload_size =
-        f[13].empty() ? std::stoul(f[7]) - 19 : std::stoul(f[13]);
+    const size_t payload_size = f("payload_length").empty()
+                                    ? std::stoul(f("D")) - 19
+                                    : std::stoul(f("payload_length"));
     EXPECT_EQ(decoded.payload.size(), payload_size);
-    EXPECT_EQ(decoded.header.header_size, std::stoi(f[8]));
-    EXPECT_EQ(decoded.header.type_id, std::stoi(f[9]));
-    EXPECT_EQ(decoded.header.version, std::stoi(f[11]));
-    EXPECT_EQ(decoded.header.archived, f[12] == "0x80" ? 1 : 0);
+    EXPECT_EQ(decoded.header.header_size, std::stoi(f("header_size")));
+    EXPECT_EQ(decoded.header.type_id, std::stoi(f("type")));
+    EXPECT_EQ(decoded.header.version, std::stoi(f("version")));
+    EXPECT_EQ(decoded.header.archived, f("flag") == "0x80" ? 1 : 0);
 
     VariableHeader header = decoded.header;
     const Bytes again = encode(header, decoded.payload);
