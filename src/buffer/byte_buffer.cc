@@ -89,12 +89,12 @@ uint16_t ByteBuffer::sum_range(uint32_t start, uint32_t end) {
     underflow_ = true;
     return 0;
   }
-  // A plain loop over a local pointer and a size_t count, which the compiler
-  // turns into vector adds. Wrapping at 2^32 and then taking the low 16 bits
-  // gives the sum modulo 65536 for any length.
+  // A 16-bit sum wraps exactly modulo 65536, and a plain loop of 16-bit adds
+  // over a local pointer is what the compiler turns into vector adds of
+  // eight or sixteen lanes.
   const uint8_t* bytes = data_.get() + start;
   const size_t n = end - start;
-  uint32_t sum = 0;
-  for (size_t i = 0; i < n; ++i) sum += bytes[i];
-  return static_cast<uint16_t>(sum & 0xFFFF);
+  uint16_t sum = 0;
+  for (size_t i = 0; i < n; ++i) sum = static_cast<uint16_t>(sum + bytes[i]);
+  return sum;
 }
