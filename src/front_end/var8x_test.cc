@@ -598,6 +598,10 @@ TEST_F(Var8xTest, AnotherUsersRunWritesOnlyWhatThatUserMay) {
   EXPECT_EQ(shell("[ \"$(stat -c %u:%g:%a theirs.8xp)\" = 1002:1002:666 ]"), 0);
 }
 
+// strace, and LeakSanitizer switched off under it, where it cannot work.
+const char STRACE[] =
+    "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace";
+
 #define NEEDS_STRACE()                                 \
   POSIX_ONLY("strace");                                \
   if (shell("command -v strace >/dev/null 2>&1") != 0) \
@@ -609,7 +613,8 @@ TEST_F(Var8xTest, AReplacementIsFlushedBeforeItTakesTheOldName) {
   NEEDS_STRACE();
   put("A.bin", counting_bytes(1000));
   put("out.8xp", {'o', 'l', 'd'});
-  ASSERT_EQ(shell("strace -f -o .trace -e trace=fsync,fdatasync,link,linkat,"
+  ASSERT_EQ(shell(std::string(STRACE) +
+                  " -f -o .trace -e trace=fsync,fdatasync,link,linkat,"
                   "rename,renameat,renameat2 \"$V\" A -of out.8xp >/dev/null"),
             0);
   const std::string trace = take(".trace");
@@ -621,10 +626,11 @@ TEST_F(Var8xTest, AReplacementIsFlushedBeforeItTakesTheOldName) {
 
   put("out.8xp", {'o', 'l', 'd'});
   const auto before = snapshot();
-  EXPECT_EQ(shell("strace -f -o /dev/null -e trace=fsync,fdatasync"
-                  " -e inject=fsync,fdatasync:error=EIO"
-                  " \"$V\" A -of out.8xp >/dev/null 2>.stderr"),
-            1);
+  EXPECT_EQ(
+      shell(std::string(STRACE) + " -f -o /dev/null -e trace=fsync,fdatasync"
+                                  " -e inject=fsync,fdatasync:error=EIO"
+                                  " \"$V\" A -of out.8xp >/dev/null 2>.stderr"),
+      1);
   EXPECT_EQ(take(".stderr"), CANT_WRITE);
   EXPECT_EQ(snapshot(), before);
 }
@@ -662,7 +668,8 @@ TEST_F(Var8xTest, AKilledRunLeavesTheOldFileAndNothingElse) {
     // env gives the signals back their default actions, which sh takes away
     // from a job in the background; sh writes var8x's process id first.
     std::string script =
-        "strace -f -o .trace -e trace=fdatasync"
+        std::string(STRACE) +
+        " -f -o .trace -e trace=fdatasync"
         " -e inject=fdatasync:delay_enter=2000000 env --default-signal"
         " sh -c 'echo $$ >.pid; exec \"$0\" A -of out.8xp' " +
         quote(var8x_path()) +
