@@ -30,6 +30,9 @@ function var8xString(pointer) {
 Module['convert'] = function (options, input) {
   options = options || {};
   input = input || new Uint8Array(0);
+  // The command line looks at no byte past the limit either; the module's
+  // memory is sized for no more.
+  input = input.subarray(0, _var8x_read_limit() >>> 0);
   var allocations = [];
   var result = 0;
   try {

@@ -102,7 +102,8 @@ test('a decoded file\'s fields', () => {
 test('input past the read limit changes nothing', () => {
   const limit = var8x.readLimit();
   assert.equal(limit, support.BUFFER_CAPACITY + 1);
-  for (const size of [limit - 1, limit, limit + 1000]) {
+  // Even an input larger than the module's whole memory.
+  for (const size of [limit - 1, limit, limit + 1000, 4 << 20]) {
     const input = support.counting(size);
     const result = var8x.convert({ name: 'A' }, input);
     support.assertSameAsNative(result, { name: 'A' }, input);

@@ -445,6 +445,25 @@ test('it fits a phone\'s width; screenshots at both widths', async () => {
   }
 });
 
+test('the page\'s own policy refuses every connection, from http and file',
+     async () => {
+       for (const url of [`${origin}/`,
+                          `file://${path.join(support.PAGE_DIR, 'index.html')}`]) {
+         const page = await open(url);
+         const before = problems.length;
+         // Even to the server the page came from: the policy allows data:
+         // only (where the module is), so nothing can be sent anywhere.
+         const outcome = await page.evaluate((probe) => fetch(probe).then(
+             () => 'sent', () => 'refused'), `${origin}/probe`);
+         assert.equal(outcome, 'refused', url);
+         assert.ok(problems.slice(before).some((p) => /Content Security Policy/.test(p)),
+                   problems.slice(before).join('\n'));
+         problems.splice(before);
+         await page.close();
+       }
+       assert.equal(served.includes('/probe'), false);
+     });
+
 test('no request left 127.0.0.1, and the page reported no error', () => {
   assert.deepEqual(leaving, []);
   const outside = requests.filter((url) => !url.startsWith(`${origin}/`) &&
