@@ -380,21 +380,26 @@ test('every field has a label, and the keyboard reaches everything',
        assert.equal(await page.getAttribute('html', 'lang'), 'en');
        assert.equal(await page.getAttribute('#status', 'role'), 'status');
 
-       // The drop area is the first stop, and a key opens the file chooser.
-       await page.keyboard.press('Tab');
-       assert.equal(await page.evaluate(() => document.activeElement.id),
-                    'drop');
-       for (const key of ['Enter', ' ']) {
-         const [chooser] = await Promise.all([
-           page.waitForEvent('filechooser'),
-           page.keyboard.press(key === ' ' ? 'Space' : key),
-         ]);
-         await page.evaluate(
-             () => { document.getElementById('chosen').textContent = ''; });
-         await chooser.setFiles({ name: 'KEYS.bin', mimeType: 'text/plain',
+       // The drop area is the first stop, and Enter or Space opens the file
+       // chooser (each on a page of its own: a page opens one at a time).
+       for (const key of ['Space', 'Enter']) {
+         const keyed = key === 'Enter' ? page : await open();
+         // Listening before any key is pressed: playwright takes over the
+         // page's file chooser only once it has been asked to.
+         const chooser = keyed.waitForEvent('filechooser');
+         await keyed.keyboard.press('Tab');
+         assert.equal(await keyed.evaluate(() => document.activeElement.id),
+                      'drop');
+         await keyed.keyboard.press(key);
+         await (await chooser).setFiles({ name: 'KEYS.bin',
+                                          mimeType: 'text/plain',
                                   buffer: Buffer.from('keys') });
-         await page.waitForFunction(
-             () => document.getElementById('chosen').textContent !== '');
+         await keyed.waitForFunction(
+             () => document.getElementById('chosen').textContent !== '' &&
+                   document.getElementById('chosen').textContent !==
+                   'No file chosen.');
+         assert.equal(await keyed.inputValue('#name'), 'KEYS', key);
+         if (keyed !== page) await keyed.close();
        }
        // Then every field in order, the button, and the download.
        const order = [];
