@@ -2,16 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
-#include <utility>
 
 namespace {
 
-using Keywords = std::initializer_list<std::pair<const char*, uint8_t>>;
-
 // Sets `out` to the code of the keyword `value` names; false for any other
 // value. Keywords are exact and case-sensitive.
-bool pick_keyword(const std::string& value, Keywords keywords, uint8_t& out) {
+bool pick_keyword(const std::string& value, std::span<const Keyword> keywords,
+                  uint8_t& out) {
   for (const auto& [keyword, code] : keywords) {
     if (value == keyword) {
       out = code;
@@ -32,14 +29,10 @@ bool apply_option(const std::string& word, const std::string& value,
     return true;
   }
   if (word == "mem") {
-    return pick_keyword(value, {{"ram", 0}, {"arc", 1}}, options.archived);
+    return pick_keyword(value, MEM_KEYWORDS, options.archived);
   }
   if (word == "type") {
-    return pick_keyword(value,
-                        {{"prgm", TYPE_PROGRAM},
-                         {"protprgm", TYPE_PROTECTED_PROGRAM},
-                         {"appv", TYPE_APPVAR}},
-                        options.type_id);
+    return pick_keyword(value, TYPE_KEYWORDS, options.type_id);
   }
   if (word == "version") {
     options.version = static_cast<uint8_t>(
@@ -52,7 +45,7 @@ bool apply_option(const std::string& word, const std::string& value,
   }
   if (word == "mode") {
     uint8_t from = 0;
-    if (!pick_keyword(value, {{"from", 1}, {"to", 0}}, from)) return false;
+    if (!pick_keyword(value, MODE_KEYWORDS, from)) return false;
     options.direction = from != 0 ? Direction::FROM : Direction::TO;
     return true;
   }
@@ -70,6 +63,13 @@ void copy_field(const std::optional<std::string>& text,
 }
 
 }  // namespace
+
+const char* keyword_for(std::span<const Keyword> keywords, uint8_t code) {
+  for (const auto& [word, keyword_code] : keywords) {
+    if (keyword_code == code) return word;
+  }
+  return nullptr;
+}
 
 bool parse_command_line(int argc, const char* const* argv,
                         ConversionOptions& options) {

@@ -11,8 +11,10 @@
 #ifndef VAR8X_FRONT_END_COMMAND_LINE_H_
 #define VAR8X_FRONT_END_COMMAND_LINE_H_
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "codec/variable_file.h"
@@ -29,6 +31,26 @@ struct ConversionOptions {
   uint8_t type_id = TYPE_PROTECTED_PROGRAM;
   Direction direction = Direction::TO;
 };
+
+// A value that -mem, -type or -mode accepts, and the code it stands for.
+struct Keyword {
+  const char* word;
+  uint8_t code;
+};
+
+// The values of each option with keywords, in the order they are compared:
+// -mem sets `archived`, -type sets `type_id`, -mode sets `direction` (1 for
+// from).
+inline constexpr std::array<Keyword, 2> MEM_KEYWORDS{{{"ram", 0}, {"arc", 1}}};
+inline constexpr std::array<Keyword, 3> TYPE_KEYWORDS{
+    {{"prgm", TYPE_PROGRAM},
+     {"protprgm", TYPE_PROTECTED_PROGRAM},
+     {"appv", TYPE_APPVAR}}};
+inline constexpr std::array<Keyword, 2> MODE_KEYWORDS{{{"from", 1}, {"to", 0}}};
+
+// The word that stands for `code` among `keywords`; nullptr when none does.
+[[nodiscard]] const char* keyword_for(std::span<const Keyword> keywords,
+                                      uint8_t code);
 
 // Fills `options` from argv[1, argc) and derives the paths not given. False
 // when the arguments are not usable: an unknown option word or value, an

@@ -2,11 +2,8 @@
 // its exit status, the exact bytes of its standard output and error, and the
 // files it leaves. Commands go through sh, or through cmd on Windows; a test
 // that needs a POSIX device or shell feature is skipped there and says why.
-#ifdef _WIN32
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <signal.h>
-#include <sys/wait.h>
 #endif
 
 #include <gtest/gtest.h>
@@ -19,107 +16,10 @@
 
 #include "buffer/byte_buffer.h"
 #include "codec/variable_file.h"
+#include "front_end/var8x_process_test_util.h"
 #include "test_util.h"
 
 namespace {
-
-#ifdef _WIN32
-constexpr bool ON_WINDOWS = true;
-// Status lines are text, and Windows text lines end in CR LF.
-constexpr char EOL[] = "\r\n";
-const std::string NO_INPUT = "<NUL";
-#else
-constexpr bool ON_WINDOWS = false;
-constexpr char EOL[] = "\n";
-const std::string NO_INPUT = "</dev/null";
-#endif
-
-// (Built with append only: GCC 12 warns wrongly about
-// `"literal" + std::string` at -O3.)
-std::string line(const char* text) { return std::string(text).append(EOL); }
-
-const std::string SUCCEEDED = line("Conversion succeeded.");
-const std::string BAD_PARAMETERS = line("Bad parameters.");
-const std::string CANT_READ = line("Can't read input file.");
-const std::string FAILED = line("Conversion failed.");
-const std::string CANT_WRITE = line("Can't write output file.");
-
-#ifdef _WIN32
-// The text as one argument for a program started by cmd: in double quotes,
-// with the quoting of the C runtime's argument parser.
-std::string quote(const std::string& text) {
-  std::string quoted = "\"";
-  size_t backslashes = 0;
-  for (char c : text) {
-    if (c == '\\') {
-      ++backslashes;
-    } else {
-      if (c == '"') quoted.append(backslashes + 1, '\\');
-      backslashes = 0;
-    }
-    quoted.push_back(c);
-  }
-  quoted.append(backslashes, '\\');
-  quoted.push_back('"');
-  return quoted;
-}
-
-// Under wine the build directory's host path means nothing: var8x.exe is
-// the one beside the test program.
-std::string var8x_path() {
-  std::wstring self(32768, L'\0');
-  const DWORD n = GetModuleFileNameW(nullptr, self.data(), 32768);
-  self.resize(n);
-  return utf8_of(std::filesystem::path(self).parent_path() / "var8x.exe");
-}
-
-// Runs a cmd command line in `directory` and returns its exit status.
-int run_command(const std::string& directory, const std::string& command) {
-  std::string windows_directory = directory;
-  std::replace(windows_directory.begin(), windows_directory.end(), '/', '\\');
-  std::string line = "cd /d ";
-  line.append(quote(windows_directory)).append(" && ").append(command);
-  return _wsystem(fs_path(line).c_str());
-}
-#else
-// The text as one word for sh.
-std::string quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      quoted.append("'\\''");
-    } else {
-      quoted.push_back(c);
-    }
-  }
-  quoted.push_back('\'');
-  return quoted;
-}
-
-std::string var8x_path() { return VAR8X_BINARY; }
-
-// Runs an sh script in `directory`, with $V naming var8x, and returns its
-// exit status.
-int run_command(const std::string& directory, const std::string& script) {
-  std::string command = "cd ";
-  command.append(quote(directory)).append(" || exit 99; V=");
-  command.append(quote(var8x_path())).append("; ").append(script);
-  const int raw = std::system(command.c_str());
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
-#endif
-
-// A redirection of `stream` ("<", ">") to `path`, for sh and cmd alike.
-std::string redirect(const char* stream, const std::string& path) {
-  return std::string(stream).append(quote(path));
-}
-
-// The command that starts var8x with these arguments.
-std::string var8x_command(const std::vector<std::string>& args) {
-  std::string command = quote(var8x_path());
-  for (const std::string& arg : args) command.append(" ").append(quote(arg));
-  return command;
-}
 
 // Skips a test on Windows, which lacks what it needs.
 #define POSIX_ONLY(what) \

@@ -1,0 +1,103 @@
+// The command line's conversion on memory, for a front end that has no files
+// (the browser page's WebAssembly module): the same parser, default names,
+// header, converter and status lines as the var8x program, with the input
+// given as bytes and the output kept for the caller. No rule of the command
+// line is restated here: the options are handed to parse_command_line as the
+// arguments a user would type, and run_conversion does the rest.
+//
+// Texts are UTF-8 and zero-terminated. Every pointer that a function returns
+// stays valid until the result it came from is freed (or, for the option
+// functions, for the life of the program).
+#ifndef VAR8X_FRONT_END_C_API_H_
+#define VAR8X_FRONT_END_C_API_H_
+
+#include <stdint.h>
+
+// Exported from the WebAssembly module, and kept although nothing in C++
+// calls it.
+#ifdef __EMSCRIPTEN__
+#define VAR8X_API __attribute__((used, visibility("default")))
+#else
+#define VAR8X_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// One conversion's outcome, output, file name and decoded fields.
+typedef struct Var8xResult Var8xResult;
+
+// Runs the conversion that
+//
+//   var8x NAME -type TYPE -mem MEM -version VERSION -comment COMMENT -mode MODE
+//
+// would run with the input file's bytes being the `input_length` bytes at
+// `input`, in that order of arguments. A null text leaves that argument (the
+// name, or the option with its value) out, as a user who typed nothing
+// there; an empty text is an empty argument. The output paths are derived as
+// the command line derives them and are not opened: the output stays in the
+// result, under the name var8x_file_name() gives. Never null; free it with
+// var8x_free().
+VAR8X_API Var8xResult* var8x_convert(const char* name, const char* type,
+                                     const char* mem, const char* version,
+                                     const char* comment, const char* mode,
+                                     const uint8_t* input,
+                                     uint32_t input_length);
+
+VAR8X_API void var8x_free(Var8xResult* result);
+
+// 0 succeeded, 1 bad parameters, 2 can't read the input (it holds more than
+// the buffer's 65536 bytes), 3 conversion failed, 4 can't write the output.
+VAR8X_API int var8x_outcome(const Var8xResult* result);
+
+// The status line the command line prints for the outcome, without its
+// newline: "Conversion succeeded.", "Bad parameters.", ...
+VAR8X_API const char* var8x_status(const Var8xResult* result);
+
+// The bytes the command line would have written (none unless the conversion
+// succeeded).
+VAR8X_API const uint8_t* var8x_output(const Var8xResult* result);
+VAR8X_API uint32_t var8x_output_length(const Var8xResult* result);
+
+// The output path the command line derives from the arguments: the file name
+// to save the output under, "NAME.8xp" say. Empty when the arguments were
+// not valid.
+VAR8X_API const char* var8x_file_name(const Var8xResult* result);
+
+// After a successful conversion in the direction from, a field of the file
+// as text: "name" (up to its first zero byte, every "[" as "_"), "type" (the
+// type id in decimal), "type_word" (its -type value, such as "protprgm", or
+// empty for another type), "version", "archived" ("1" or "0"),
+// "header_size", "comment" (up to its first zero byte, without the padding
+// spaces at its end) and "payload_length". Null for any other field, or any
+// other result.
+VAR8X_API const char* var8x_field(const Var8xResult* result, const char* field);
+
+// The index-th value that the option "mem", "type" or "mode" accepts, in the
+// order the parser compares them; null past the last, or for another option.
+VAR8X_API const char* var8x_keyword(const char* option, uint32_t index);
+
+// The code of that value: the archived flag, the type id, or 1 for "from".
+// -1 where var8x_keyword() gives null.
+VAR8X_API int var8x_keyword_code(const char* option, uint32_t index);
+
+// What the command line takes for an option left out, as the text that
+// would give it: "mem" "ram", "type" "protprgm", "version" "0", "mode" "to",
+// "comment" "". Null for any other option.
+VAR8X_API const char* var8x_default(const char* option);
+
+// The most input bytes the command line reads: one more than the buffer
+// holds, which tells it that the input does not fit. Bytes past these change
+// nothing.
+VAR8X_API uint32_t var8x_read_limit(void);
+
+// 1 when the bytes begin with the variable file signature "**TI83F*", that
+// is when the direction to try is from; else 0.
+VAR8X_API int var8x_is_variable_file(const uint8_t* bytes, uint32_t length);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif  // VAR8X_FRONT_END_C_API_H_
