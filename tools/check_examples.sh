@@ -5,12 +5,15 @@
 #   tools/check_examples.sh cmake  (--prefix DIR | --build-dir DIR)
 #   tools/check_examples.sh make   (--prefix DIR | --build-dir DIR)
 #   tools/check_examples.sh locate --prefix DIR PROGRAM
+#   tools/check_examples.sh readme-install --archive FILE
 #
 # cmake: examples/cmake against the CMake package under the prefix, its
 # rebuilds, the function's refusals and the package's version rule. make:
 # the Makefile rules shown in README.md. locate: the package under the prefix
 # names PROGRAM (a path relative to the prefix) as var8x::var8x, for a
-# package whose program cannot run here. The cmake check touches the
+# package whose program cannot run here. readme-install: the README's
+# commands that install the .tar.gz FILE, run into a scratch root instead of
+# / (without sudo). The cmake check touches the
 # prefix's bin/var8x, so give it a scratch prefix; --build-dir installs that
 # build into one first. CMAKE_GENERATOR picks the generator, as for
 # cmake itself.
@@ -25,8 +28,10 @@ case ${2:-} in
   prefix=$scratch/prefix
   cmake --install "${3:?build directory}" --prefix "$prefix" >/dev/null
   ;;
+--archive) archive=$(cd "$(dirname "${3:?archive}")" && pwd)/$(basename "$3") ;;
 *) echo "usage: $0 cmake|make|locate --prefix DIR | --build-dir DIR" >&2; exit 2 ;;
 esac
+prefix=${prefix:-}
 var8x=$prefix/bin/var8x
 
 fail() {
@@ -229,8 +234,41 @@ EOF
   echo "check_examples: var8x::var8x is $prefix/$program"
 }
 
+check_readme_install() {
+  local root=$scratch/root dir=$scratch/download
+  mkdir -p "$root" "$dir"
+  cp "$archive" "$dir/"
+  # The first sh block after the README's heading "### The archive".
+  awk '/^### The archive$/ { section = 1; next }
+       section && /^```sh$/ { inside = 1; next }
+       inside && /^```$/ { exit }
+       inside { print }' "$source_dir/README.md" >"$scratch/install.sh"
+  grep -q 'install -Dm755' "$scratch/install.sh" ||
+    fail "README.md has no install commands under \"### The archive\""
+  sed -i -e 's|sudo ||' -e "s|/usr/local|$root/usr/local|g" \
+    -e "s|/etc/|$root/etc/|g" "$scratch/install.sh"
+  (cd "$dir" && bash -e "$scratch/install.sh") ||
+    fail "the README's install commands failed (is the archive's name in them $(basename "$archive")?)"
+  local expected found
+  expected="-rw-r--r-- etc/fish/completions/var8x.fish
+-rw-r--r-- usr/local/lib/cmake/var8x/var8x-config-version.cmake
+-rw-r--r-- usr/local/lib/cmake/var8x/var8x-config.cmake
+-rw-r--r-- usr/local/share/bash-completion/completions/var8x
+-rw-r--r-- usr/local/share/man/man1/var8x.1
+-rw-r--r-- usr/local/share/zsh/site-functions/_var8x
+-rwxr-xr-x usr/local/bin/var8x"
+  found=$(cd "$root" && find . -type f -printf '%M %P\n' | LC_ALL=C sort)
+  [ "$found" = "$(printf '%s\n' "$expected" | LC_ALL=C sort)" ] ||
+    fail "the README's install commands installed:
+$found"
+  [ "$("$root/usr/local/bin/var8x" 2>&1 || true)" = "Bad parameters." ] ||
+    fail "the installed var8x does not run"
+  echo "check_examples: the README's install commands install the archive"
+}
+
 case $mode in
 cmake) check_cmake ;;
+readme-install) check_readme_install ;;
 make) check_make ;;
 locate) check_locate "$@" ;;
 *) fail "unknown mode $mode" ;;
