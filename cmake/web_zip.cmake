@@ -17,16 +17,14 @@ ExternalProject_Add(var8x_web_page
   BUILD_ALWAYS ON
   EXCLUDE_FROM_ALL ON)
 
+# Zipped by cpack, as the other packages are, with their member times.
 set(var8x_web_zip_name var8x-${PROJECT_VERSION}-web)
-set(var8x_web_zip_stage ${PROJECT_BINARY_DIR}/web-zip)
+set(var8x_web_zip_config ${PROJECT_BINARY_DIR}/CPackWebZipConfig.cmake)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/web_zip_config.cmake.in
+               ${var8x_web_zip_config} @ONLY)
 add_custom_target(var8x_web_zip
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${var8x_web_zip_stage}
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${var8x_web_page_build}/web
-          ${var8x_web_zip_stage}/${var8x_web_zip_name}
-  COMMAND ${CMAKE_COMMAND} -E chdir ${var8x_web_zip_stage}
-          ${CMAKE_COMMAND} -E tar cf
-          ${PROJECT_BINARY_DIR}/${var8x_web_zip_name}.zip --format=zip
-          ${var8x_web_zip_name}
+  COMMAND ${CMAKE_CPACK_COMMAND} --config ${var8x_web_zip_config}
+  WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
   BYPRODUCTS ${PROJECT_BINARY_DIR}/${var8x_web_zip_name}.zip
   COMMENT "Zipping the browser page as ${var8x_web_zip_name}.zip"
   VERBATIM)

@@ -1,0 +1,48 @@
+#!/usr/bin/env fish
+# Loads the fish completion for var8x, completes each line of the table below
+# with `complete -C` (what fish offers on Tab) and compares the offered words
+# with what is expected. Run in a scratch directory of known files.
+set -l here (status dirname)
+source $here/var8x.fish
+set -l scratch (mktemp -d)
+cd $scratch
+mkdir 'notes dir' out
+touch HELLO.bin HELLO.8xp nofile.txt
+
+set -g failures 0
+# complete_line LINE EXPECTED: EXPECTED is the set of words offered for the
+# last word of LINE (without their descriptions), sorted, one "|" between
+# them.
+function complete_line
+    set -l got (complete -C $argv[1] | string replace -r '\t.*' '' | env LC_ALL=C sort | string join '|')
+    if test "$got" != "$argv[2]"
+        printf 'complete "%s": got "%s", expected "%s"\n' $argv[1] "$got" $argv[2] >&2
+        set -g failures (math $failures + 1)
+    end
+end
+
+set -l all_options '-comment|-if|-mem|-mode|-of|-type|-version'
+complete_line 'var8x -type ' 'appv|prgm|protprgm'
+complete_line 'var8x -type p' 'prgm|protprgm'
+complete_line 'var8x -m' '-mem|-mode'
+complete_line 'var8x -mem ' 'arc|ram'
+complete_line 'var8x -mode ' 'from|to'
+complete_line 'var8x -' $all_options
+complete_line 'var8x HELLO -type appv -t' '-type'
+# A value is taken as it is, even one that looks like an option word.
+complete_line 'var8x -comment -' ''
+complete_line 'var8x -version ' ''
+complete_line 'var8x -comment -type ' ''
+complete_line 'var8x -comment -type -m' '-mem|-mode'
+complete_line 'var8x -if HE' 'HELLO.8xp|HELLO.bin'
+complete_line 'var8x -of no' 'nofile.txt|notes dir/'
+complete_line 'var8x HELLO no' 'notes dir/'
+complete_line 'var8x HELLO -type prgm o' 'out/'
+
+cd /
+rm -rf $scratch
+if test $failures -ne 0
+    echo "$failures completion(s) wrong" >&2
+    exit 1
+end
+echo 'fish completion: all cases as expected'
