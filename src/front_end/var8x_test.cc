@@ -535,6 +535,8 @@ TEST_F(Var8xTest, AReplacementIsFlushedBeforeItTakesTheOldName) {
   EXPECT_EQ(snapshot(), before);
 }
 
+#ifndef _WIN32
+// Signals by name are a POSIX matter.
 // A run killed between writing the new file and renaming it (held there by
 // strace) leaves the old file and nothing else. Where the system gives no
 // nameless files (here: /proc hidden in a mount namespace of its own, as
@@ -588,6 +590,7 @@ TEST_F(Var8xTest, AKilledRunLeavesTheOldFileAndNothingElse) {
     EXPECT_EQ(snapshot(), before);
   }
 }
+#endif  // _WIN32
 
 TEST_F(Var8xTest, StandardInputReadErrorsAreReported) {
   POSIX_ONLY("a directory or a closed descriptor as standard input");
