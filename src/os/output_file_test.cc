@@ -62,6 +62,20 @@ TEST_F(OutputFileTest, PathsItCannotWriteChangeNothing) {
   EXPECT_EQ(read_file(file("keep.8xp")), OLD);
 }
 
+#ifdef _WIN32
+// A read-only file is refused, as `>` in cmd refuses it, and stays as it is.
+TEST_F(OutputFileTest, AReadOnlyFileIsRefused) {
+  ASSERT_TRUE(write_file(file("readonly.8xp"), OLD));
+  fs::permissions(fs_path(file("readonly.8xp")), fs::perms::owner_write,
+                  fs::perm_options::remove);
+  EXPECT_FALSE(write_whole(file("readonly.8xp"), NEW));
+  EXPECT_EQ(read_file(file("readonly.8xp")), OLD);
+  EXPECT_EQ(list_dir(dir_.path()), Names{"readonly.8xp"});
+  fs::permissions(fs_path(file("readonly.8xp")), fs::perms::owner_write,
+                  fs::perm_options::add);
+}
+#endif  // _WIN32
+
 #ifndef _WIN32
 // Modes, owners, links and mounts are POSIX matters.
 

@@ -105,6 +105,13 @@ Found open_existing(const std::string& path, Existing* existing) {
                                                  : Found::REFUSED;
   }
   existing->file = own(file);
+  // Windows refuses a read-only file to GENERIC_WRITE already; wine, run by
+  // root, does not.
+  FILE_BASIC_INFO basic = {};
+  if (GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) &&
+      (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return Found::REFUSED;
+  }
   FILE_STANDARD_INFO info = {};
   if (GetFileType(file) != FILE_TYPE_DISK) {
     existing->kind = Kind::OTHER;
