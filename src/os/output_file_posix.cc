@@ -288,6 +288,37 @@ bool copy_attributes(int from, int to) {
 bool copy_attributes(int, int) { return true; }
 #endif
 
+// Gives `temp` a fresh name in `directory`: `make(name)` creates or links
+// the file there, failing with EEXIST when the name is taken. The cleanup
+// signals are held back until the name is registered for removal.
+template <class Make>
+bool take_fresh_name(int directory, Temp* temp, Make make) {
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    std::string name = temp_file_name(static_cast<uint64_t>(getpid()), attempt);
+    CleanupSignalsBlocked blocked;
+    if (!make(name.c_str())) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    temp->named = true;
+    temp->name = std::move(name);
+    register_pending(directory, temp->name);
+    return true;
+  }
+  return false;
+}
+
+// Renames the named `temp` over `name`; from then on no signal may remove it.
+bool rename_over(Temp* temp, int directory, const std::string& name) {
+  CleanupSignalsBlocked blocked;
+  if (renameat(directory, temp->name.c_str(), directory, name.c_str()) != 0) {
+    return false;
+  }
+  forget_pending();
+  temp->named = false;
+  return true;
+}
+
 }  // namespace
 
 void Handle::reset() {
@@ -344,20 +375,12 @@ bool create_temp(const Place& place, bool for_new_file, Temp* temp) {
     }
   }
 #endif
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    std::string name = temp_file_name(static_cast<uint64_t>(getpid()), attempt);
-    CleanupSignalsBlocked blocked;
-    const int fd = openat(directory, name.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return false;
-    temp->file = Handle(fd);
-    temp->named = true;
-    temp->name = std::move(name);
-    register_pending(directory, temp->name);
-    return true;
-  }
-  return false;
+  return take_fresh_name(directory, temp, [directory, temp](const char* name) {
+    const int fd =
+        openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) temp->file = Handle(fd);
+    return fd >= 0;
+  });
 }
 
 void discard(Temp* temp) {
@@ -423,39 +446,18 @@ bool flush(const Handle& file) {
 
 bool publish(Temp* temp, const Place& place) {
   const int directory = fd_of(place.directory);
-  if (temp->named) {
-    CleanupSignalsBlocked blocked;
-    const bool renamed = renameat(directory, temp->name.c_str(), directory,
-                                  place.name.c_str()) == 0;
-    if (renamed) {
-      forget_pending();
-      temp->named = false;
-    }
-    return renamed;
-  }
+  if (temp->named) return rename_over(temp, directory, place.name);
   const int fd = fd_of(temp->file);
   // A new name is taken in one step where nothing is there yet. Over an
-  // existing file the nameless one first needs a name of its own to rename.
+  // existing file the nameless one first needs a name of its own to rename;
+  // should the rename fail, discard() removes that name again.
   if (link_nameless(fd, directory, place.name)) return true;
   if (errno != EEXIST) return false;
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    std::string name = temp_file_name(static_cast<uint64_t>(getpid()), attempt);
-    CleanupSignalsBlocked blocked;
-    if (!link_nameless(fd, directory, name)) {
-      if (errno == EEXIST) continue;
-      return false;
-    }
-    temp->named = true;
-    temp->name = std::move(name);
-    register_pending(directory, temp->name);
-    const bool renamed = renameat(directory, temp->name.c_str(), directory,
-                                  place.name.c_str()) == 0;
-    if (!renamed) return false;  // discard() removes the name again
-    forget_pending();
-    temp->named = false;
-    return true;
-  }
-  return false;
+  return take_fresh_name(directory, temp,
+                         [fd, directory](const char* name) {
+                           return link_nameless(fd, directory, name);
+                         }) &&
+         rename_over(temp, directory, place.name);
 }
 
 bool reserve(const Handle& file, size_t size) {
