@@ -36,18 +36,24 @@ bool read_input(const std::string& path, ByteBuffer& buffer) {
   return file != nullptr && read_stream(file.get(), buffer);
 }
 
-bool writes_standard_output(const std::string& path) {
+bool is_standard_output_path(const std::string& path) {
   return path == STDIO_NAME || is_standard_output(path);
 }
 
 bool write_output(const std::string& path, ByteBuffer& buffer) {
   // An incomplete image is never written, and nothing is opened for it.
   if (buffer.overflow()) return false;
-  if (writes_standard_output(path)) {
+  const bool standard_output = is_standard_output_path(path);
+  if (standard_output &&
+      (path == STDIO_NAME || !standard_output_is_regular_file())) {
     return write_stream(binary_standard_output(), buffer);
   }
   const uint32_t n = buffer.unread_length();
-  if (!write_output_file(path, buffer.unread_data(), n)) return false;
+  const uint8_t* data = buffer.unread_data();
+  if (standard_output ? !write_standard_output_file(path, data, n)
+                      : !write_output_file(path, data, n)) {
+    return false;
+  }
   buffer.skip(n);
   return true;
 }

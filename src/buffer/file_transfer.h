@@ -31,13 +31,15 @@ inline constexpr const char* STDIO_NAME = ".";
 // True when the output at `path` is standard output: "." (exactly), or any
 // other name for the file standard output already is (/dev/stdout, say, or
 // the file that `>` sent it to).
-[[nodiscard]] bool writes_standard_output(const std::string& path);
+[[nodiscard]] bool is_standard_output_path(const std::string& path);
 
 // Writes the unread bytes of `buffer` as the whole output: to standard
-// output when writes_standard_output(path), else through
-// write_output_file(), which replaces a file only once the new one is whole
-// (see os/output_file.h). False when `overflow` is already set (then nothing
-// is opened) or the write fails.
+// output for "." and for another name of a pipe, a terminal or a device that
+// standard output is; for another name of the regular file that standard
+// output is, in place as that file's whole contents (so `>>` or `1<>` on it
+// change nothing); else through write_output_file(), which replaces a file
+// only once the new one is whole (see os/output_file.h). False when
+// `overflow` is already set (then nothing is opened) or the write fails.
 [[nodiscard]] bool write_output(const std::string& path, ByteBuffer& buffer);
 
 #endif  // VAR8X_BUFFER_FILE_TRANSFER_H_

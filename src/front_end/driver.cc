@@ -15,7 +15,7 @@ int run_var8x(int argc, const char* const* argv) {
       [](Conversion& c) { return read_input(*c.options.input_path, c.input); },
       [&file_on_stdout](Conversion& c) {
         const std::string& path = *c.options.output_path;
-        file_on_stdout = writes_standard_output(path);
+        file_on_stdout = is_standard_output_path(path);
         return write_output(path, c.output);
       });
   const bool succeeded = outcome == Outcome::SUCCEEDED;

@@ -1,11 +1,18 @@
 // The POSIX system calls beneath output_file.cc. Everything after the first
 // open works relative to the output's directory, held open, so that no path
 // is looked up twice and no temporary path is longer than the output's own.
+// What only Linux has (nameless files, /proc, extended attributes, inode
+// flags, the directory's append-only attribute) is in the section marked so.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
 #if defined(__linux__) || defined(__APPLE__)
 #include <sys/xattr.h>
 #endif
@@ -22,26 +29,64 @@ namespace output_file_sys {
 
 namespace {
 
-// The named temporary file that a fatal signal must take with it, if any:
-// its directory and its name. Only the signal handler and the code that
-// creates and removes the file touch them, with the signals blocked.
+Error last_error() { return Error(errno, std::generic_category()); }
+
+Error error_of(int code) { return Error(code, std::generic_category()); }
+
+int fd_of(const Handle& handle) { return static_cast<int>(handle.get()); }
+
+// The signals whose default action ends the process, all of which must take
+// a named temporary file with them. SIGKILL cannot be caught.
+std::vector<int> ending_signals() {
+  std::vector<int> signals = {
+      SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+      SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+      SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+      SIGSTKFLT,
+#endif
+#ifdef SIGPOLL
+      SIGPOLL,
+#endif
+#ifdef SIGPWR
+      SIGPWR,
+#endif
+#ifdef SIGEMT
+      SIGEMT,
+#endif
+#ifdef SIGLOST
+      SIGLOST,
+#endif
+  };
+#ifdef SIGRTMIN
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) signals.push_back(s);
+#endif
+  return signals;
+}
+
+// The named temporary file that a signal must take with it, if any: its
+// directory and its name. Only the signal handler and the code that names
+// and removes the file touch them, with the signals blocked.
 std::atomic<int> pending_directory{-1};
 std::atomic<const char*> pending_name{nullptr};
 static_assert(std::atomic<const char*>::is_always_lock_free &&
                   std::atomic<int>::is_always_lock_free,
               "the signal handler may only touch lock-free atomics");
 
-constexpr int CLEANUP_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT,
-                                   SIGALRM, SIGUSR1, SIGUSR2};
+#ifdef NSIG
+constexpr int SIGNAL_COUNT = NSIG;
+#else
+constexpr int SIGNAL_COUNT = 65;
+#endif
+// What each signal did before the handler took it over.
+struct sigaction previous_actions[SIGNAL_COUNT];
 
 void remove_pending_temp(int signal_number) {
   const char* name = pending_name.exchange(nullptr);
   if (name != nullptr) unlinkat(pending_directory.load(), name, 0);
-  // End with the same signal, as whoever sent it expects.
-  struct sigaction action = {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal_number, &action, nullptr);
+  // Then whatever the signal did before: most often the end of the process,
+  // with the same signal, as whoever sent it expects.
+  sigaction(signal_number, &previous_actions[signal_number], nullptr);
   raise(signal_number);
 }
 
@@ -50,8 +95,9 @@ void install_cleanup_handlers() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  for (int signal_number : CLEANUP_SIGNALS) {
-    struct sigaction old = {};
+  for (int signal_number : ending_signals()) {
+    if (signal_number <= 0 || signal_number >= SIGNAL_COUNT) continue;
+    struct sigaction& old = previous_actions[signal_number];
     if (sigaction(signal_number, nullptr, &old) != 0 ||
         old.sa_handler == SIG_IGN) {
       continue;
@@ -70,7 +116,7 @@ class CleanupSignalsBlocked {
   CleanupSignalsBlocked() {
     sigset_t set;
     sigemptyset(&set);
-    for (int signal_number : CLEANUP_SIGNALS) sigaddset(&set, signal_number);
+    for (int signal_number : ending_signals()) sigaddset(&set, signal_number);
     sigprocmask(SIG_BLOCK, &set, &old_);
   }
   ~CleanupSignalsBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
@@ -81,113 +127,49 @@ class CleanupSignalsBlocked {
   sigset_t old_;
 };
 
-void register_pending(int directory, const std::string& name) {
+void register_pending(Temp* temp, int directory, std::string name) {
   install_cleanup_handlers();
+  temp->named = true;
+  temp->name = std::move(name);
   pending_directory = directory;
-  pending_name = name.c_str();
+  pending_name = temp->name.c_str();
 }
 
-void forget_pending() { pending_name = nullptr; }
-
-int fd_of(const Handle& handle) { return static_cast<int>(handle.get()); }
+void forget_pending(Temp* temp) {
+  pending_name = nullptr;
+  temp->named = false;
+}
 
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// True when `name` in `directory` is, itself and not through a link, the
-// open file `file`.
-bool holds(int directory, const std::string& name, int file) {
-  struct stat entry;
-  struct stat opened;
-  return fstatat(directory, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
-         fstat(file, &opened) == 0 && same_file(entry, opened);
-}
-
-// Splits a path into its directory and its last name: "a/b" into "a" and
-// "b", "b" into "." and "b", "/b" into "/" and "b". False when the last name
-// is not one a file can be made under.
-bool split(const std::string& path, std::string* directory, std::string* name) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    *directory = ".";
-    *name = path;
-  } else {
-    *directory = slash == 0 ? "/" : path.substr(0, slash);
-    *name = path.substr(slash + 1);
-  }
-  return !name->empty() && *name != "." && *name != "..";
-}
-
-int open_directory(const std::string& path) {
-#ifdef O_PATH
-  // Needs no read permission on the directory, only the search the path
-  // itself needs.
-  constexpr int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-#else
-  constexpr int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-#endif
-  return ::open(path.c_str(), flags);
-}
-
-// Opens the directory part of `path` into `place`, and takes its last name.
-bool open_split(const std::string& path, Place* place) {
-  std::string directory;
-  if (!split(path, &directory, &place->name)) return false;
-  place->directory = Handle(open_directory(directory));
-  return place->directory.valid();
-}
-
-// Where the system itself found the open file `fd`: the path it resolved,
-// links and all. Empty when it does not say.
-std::string resolved_path(int fd) {
-#if defined(__linux__)
-  std::string link = "/proc/self/fd/" + std::to_string(fd);
-  std::string path(4096, '\0');
-  const ssize_t n = readlink(link.c_str(), path.data(), path.size());
-  if (n <= 0 || static_cast<size_t>(n) >= path.size()) return std::string();
-  path.resize(static_cast<size_t>(n));
-  return path;
-#elif defined(F_GETPATH)
-  std::string path(PATH_MAX, '\0');
-  if (fcntl(fd, F_GETPATH, path.data()) != 0) return std::string();
-  path.resize(path.find('\0'));
-  return path;
-#else
-  (void)fd;
-  return std::string();
-#endif
-}
+// ---- What only Linux (and in part macOS) has. ----
 
 // Nameless files need a way to be given a name afterwards: linkat with
 // AT_EMPTY_PATH (which takes CAP_DAC_READ_SEARCH) or through /proc.
 bool can_link_nameless() {
 #if defined(O_TMPFILE) && defined(__linux__)
-  static const bool proc = access("/proc/self/fd", X_OK) == 0;
-  return proc;
+  return access("/proc/self/fd", X_OK) == 0;
 #else
   return false;
 #endif
 }
 
-bool link_nameless(int fd, int directory, const std::string& name) {
+Error link_by_descriptor(int fd, int directory, const std::string& name) {
 #if defined(O_TMPFILE) && defined(__linux__)
-  if (linkat(fd, "", directory, name.c_str(), AT_EMPTY_PATH) == 0) return true;
-  if (errno == EEXIST) return false;
+  if (linkat(fd, "", directory, name.c_str(), AT_EMPTY_PATH) == 0) return {};
+  if (errno != ENOENT) return last_error();
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  return linkat(AT_FDCWD, self.c_str(), directory, name.c_str(),
-                AT_SYMLINK_FOLLOW) == 0;
+  if (linkat(AT_FDCWD, self.c_str(), directory, name.c_str(),
+             AT_SYMLINK_FOLLOW) == 0) {
+    return {};
+  }
+  return last_error();
 #else
   (void)fd, (void)directory, (void)name;
-  errno = ENOTSUP;
-  return false;
+  return error_of(ENOTSUP);
 #endif
-}
-
-mode_t current_umask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
 }
 
 #if defined(__linux__) || defined(__APPLE__)
@@ -220,103 +202,139 @@ int remove_attribute(int fd, const char* name) {
 #endif
 
 // The names of a file's extended attributes (the POSIX ACL among them, as
-// system.posix_acl_access), or false when they cannot be listed. A
-// filesystem without them has none.
-bool attribute_names(int fd, std::vector<std::string>* names) {
+// system.posix_acl_access). A filesystem without them has none.
+Error attribute_names(int fd, std::vector<std::string>* names) {
   names->clear();
   for (int attempt = 0; attempt < 4; ++attempt) {
     const ssize_t size = list_attributes(fd, nullptr, 0);
-    if (size < 0) return errno == ENOTSUP;
+    if (size < 0) return errno == ENOTSUP ? Error{} : last_error();
     std::string list(static_cast<size_t>(size), '\0');
     const ssize_t n = list_attributes(fd, list.data(), list.size());
     if (n < 0 && errno == ERANGE) continue;  // it grew meanwhile
-    if (n < 0) return false;
+    if (n < 0) return last_error();
     for (size_t at = 0; at < static_cast<size_t>(n);) {
       const size_t end = list.find('\0', at);
       if (end == std::string::npos) break;
       names->push_back(list.substr(at, end - at));
       at = end + 1;
     }
-    return true;
+    return {};
   }
-  return false;
+  return error_of(ERANGE);
 }
 
-bool attribute_value(int fd, const std::string& name, std::string* value) {
+Error attribute_value(int fd, const std::string& name, std::string* value) {
   for (int attempt = 0; attempt < 4; ++attempt) {
     const ssize_t size = get_attribute(fd, name.c_str(), nullptr, 0);
-    if (size < 0) return false;
+    if (size < 0) return last_error();
     value->assign(static_cast<size_t>(size), '\0');
     const ssize_t n =
         get_attribute(fd, name.c_str(), value->data(), value->size());
     if (n < 0 && errno == ERANGE) continue;
-    if (n < 0) return false;
+    if (n < 0) return last_error();
     value->resize(static_cast<size_t>(n));
-    return true;
+    return {};
   }
-  return false;
+  return error_of(ERANGE);
 }
 
 // Gives `to` exactly the extended attributes of `from`: those it inherited
 // from its directory (a default ACL, a security label) are replaced or
 // removed. An attribute that cannot be set counts as given when `to`
 // already holds the same value.
-bool copy_attributes(int from, int to) {
+Error copy_extended_attributes(int from, int to) {
   std::vector<std::string> wanted;
   std::vector<std::string> present;
-  if (!attribute_names(from, &wanted) || !attribute_names(to, &present)) {
-    return false;
-  }
+  if (Error error = attribute_names(from, &wanted)) return error;
+  if (Error error = attribute_names(to, &present)) return error;
   for (const std::string& name : present) {
     if (std::find(wanted.begin(), wanted.end(), name) == wanted.end() &&
         remove_attribute(to, name.c_str()) != 0) {
-      return false;
+      return last_error();
     }
   }
   std::string value;
   std::string held;
   for (const std::string& name : wanted) {
-    if (!attribute_value(from, name, &value)) return false;
-    if (set_attribute(to, name.c_str(), value.data(), value.size()) != 0 &&
-        !(attribute_value(to, name, &held) && held == value)) {
-      return false;
+    if (Error error = attribute_value(from, name, &value)) return error;
+    if (set_attribute(to, name.c_str(), value.data(), value.size()) != 0) {
+      const Error error = last_error();
+      if (attribute_value(to, name, &held) || held != value) return error;
     }
   }
-  return true;
+  return {};
 }
 #else
-bool copy_attributes(int, int) { return true; }
+Error copy_extended_attributes(int, int) { return {}; }
 #endif
 
-// Gives `temp` a fresh name in `directory`: `make(name)` creates or links
-// the file there, failing with EEXIST when the name is taken. The cleanup
-// signals are held back until the name is registered for removal.
-template <class Make>
-bool take_fresh_name(int directory, Temp* temp, Make make) {
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    std::string name = temp_file_name(static_cast<uint64_t>(getpid()), attempt);
-    CleanupSignalsBlocked blocked;
-    if (!make(name.c_str())) {
-      if (errno == EEXIST) continue;
-      return false;
-    }
-    temp->named = true;
-    temp->name = std::move(name);
-    register_pending(directory, temp->name);
-    return true;
-  }
-  return false;
+#if defined(FS_IOC_GETFLAGS) && defined(FS_FL_USER_MODIFIABLE)
+// Where the filesystem has no inode flags, or no project ids, there are none
+// to carry.
+bool no_such_feature(int error) {
+  return error == ENOTTY || error == ENOTSUP || error == EOPNOTSUPP ||
+         error == EINVAL;
 }
 
-// Renames the named `temp` over `name`; from then on no signal may remove it.
-bool rename_over(Temp* temp, int directory, const std::string& name) {
-  CleanupSignalsBlocked blocked;
-  if (renameat(directory, temp->name.c_str(), directory, name.c_str()) != 0) {
-    return false;
+Error copy_inode_flags(int from, int to) {
+  int wanted = 0;
+  int present = 0;
+  if (ioctl(from, FS_IOC_GETFLAGS, &wanted) != 0) {
+    return no_such_feature(errno) ? Error{} : last_error();
   }
-  forget_pending();
-  temp->named = false;
-  return true;
+  if (ioctl(to, FS_IOC_GETFLAGS, &present) != 0) return last_error();
+  constexpr int USER = FS_FL_USER_MODIFIABLE;
+  if ((wanted & USER) == (present & USER)) return {};
+  int flags = (present & ~USER) | (wanted & USER);
+  if (ioctl(to, FS_IOC_SETFLAGS, &flags) != 0) return last_error();
+  // A flag that the filesystem drops without a word is not carried either.
+  if (ioctl(to, FS_IOC_GETFLAGS, &present) != 0) return last_error();
+  return (present & USER) == (wanted & USER) ? Error{} : error_of(EPERM);
+}
+
+Error copy_project_id(int from, int to) {
+#ifdef FS_IOC_FSGETXATTR
+  struct fsxattr wanted = {};
+  struct fsxattr present = {};
+  if (ioctl(from, FS_IOC_FSGETXATTR, &wanted) != 0) {
+    return no_such_feature(errno) ? Error{} : last_error();
+  }
+  if (ioctl(to, FS_IOC_FSGETXATTR, &present) != 0) return last_error();
+  if (present.fsx_projid == wanted.fsx_projid) return {};
+  present.fsx_projid = wanted.fsx_projid;
+  return ioctl(to, FS_IOC_FSSETXATTR, &present) == 0 ? Error{} : last_error();
+#else
+  (void)from, (void)to;
+  return {};
+#endif
+}
+#endif
+
+// ---- The calls every POSIX system has. ----
+
+// Splits a path into its directory and its last name: "a/b" into "a" and
+// "b", "b" into "." and "b", "/b" into "/" and "b".
+void split(const std::string& path, std::string* directory, std::string* name) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    directory->assign(1, '.');
+    *name = path;
+  } else {
+    *directory = path.substr(0, slash == 0 ? 1 : slash);
+    *name = path.substr(slash + 1);
+  }
+}
+
+Error fill_existing(int fd, Existing* existing) {
+  existing->file = Handle(fd);
+  struct stat st;
+  if (fstat(fd, &st) != 0) return last_error();
+  if (!S_ISREG(st.st_mode)) {
+    existing->kind = S_ISDIR(st.st_mode) ? Kind::DIRECTORY : Kind::OTHER;
+  } else {
+    existing->kind = st.st_nlink > 0 ? Kind::REGULAR : Kind::UNLINKED;
+  }
+  return {};
 }
 
 }  // namespace
@@ -326,145 +344,240 @@ void Handle::reset() {
   native_ = NONE;
 }
 
-Found open_existing(const std::string& path, Existing* existing) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd >= 0) {
-    existing->file = Handle(fd);
-    struct stat st;
-    if (fstat(fd, &st) != 0) return Found::REFUSED;
-    if (!S_ISREG(st.st_mode)) {
-      existing->kind = Kind::OTHER;
-    } else {
-      existing->kind = st.st_nlink > 0 ? Kind::REGULAR : Kind::UNLINKED;
-    }
-    return Found::FILE;
-  }
-  if (errno != ENOENT) return Found::REFUSED;
-  // Nothing there, or a link that leads nowhere. The kernel would create
-  // the link's target; like cp, var8x does not write through such a link.
+Error open_existing(const std::string& path, Existing* existing) {
+  // Only to know that a file is there: the verdict is the open's.
   struct stat st;
-  if (lstat(path.c_str(), &st) == 0) return Found::REFUSED;
-  return errno == ENOENT ? Found::NOTHING : Found::REFUSED;
+  if (stat(path.c_str(), &st) != 0) return last_error();
+  // With O_CREAT, as `>` opens, for the kernel applies fs.protected_regular
+  // and fs.protected_fifos to such opens only. The file is there, so nothing
+  // is created, but for one that vanished since the stat: then an empty file
+  // takes its place, as `>` would have made it at that moment, and is
+  // replaced like any other.
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return last_error();
+  return fill_existing(fd, existing);
 }
 
-bool open_place(const std::string& path, const Existing* existing,
-                Place* place) {
-  if (existing == nullptr) return open_split(path, place);
-  const int file = fd_of(existing->file);
-  // Most often the path names the file itself, not a link to it.
-  if (open_split(path, place) &&
-      holds(fd_of(place->directory), place->name, file)) {
-    return true;
-  }
-  const std::string resolved = resolved_path(file);
-  return !resolved.empty() && resolved[0] == '/' &&
-         open_split(resolved, place) &&
-         holds(fd_of(place->directory), place->name, file);
+Error look_up_entry(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 ? Error{} : last_error();
 }
 
-bool create_temp(const Place& place, bool for_new_file, Temp* temp) {
-  const int directory = fd_of(place.directory);
-#ifdef O_TMPFILE
-  if (can_link_nameless()) {
-    const int fd = openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
-                          for_new_file ? 0666 : 0600);
-    if (fd >= 0) {
-      temp->file = Handle(fd);
-      temp->named = false;
-      return true;
-    }
-  }
+Error open_standard_output_file(const std::string& path, Existing* existing) {
+  return open_existing(path, existing);
+}
+
+Error split_path(const std::string& path, std::string* directory,
+                 std::string* name) {
+  split(path, directory, name);
+  return {};
+}
+
+Error resolved_path(const Handle& file, std::string* path) {
+#if defined(__linux__)
+  const std::string link = "/proc/self/fd/" + std::to_string(fd_of(file));
+  path->assign(4096, '\0');
+  const ssize_t n = readlink(link.c_str(), path->data(), path->size());
+  if (n < 0) return last_error();
+  if (static_cast<size_t>(n) >= path->size()) return error_of(ENAMETOOLONG);
+  path->resize(static_cast<size_t>(n));
+#elif defined(F_GETPATH)
+  path->assign(PATH_MAX, '\0');
+  if (fcntl(fd_of(file), F_GETPATH, path->data()) != 0) return last_error();
+  path->resize(path->find('\0'));
+#else
+  (void)file, (void)path;
+  return error_of(ENOTSUP);
 #endif
-  return take_fresh_name(directory, temp, [directory, temp](const char* name) {
-    const int fd =
-        openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) temp->file = Handle(fd);
-    return fd >= 0;
-  });
+  // Anything else ("pipe:[...]", say) is no path to a file.
+  return !path->empty() && (*path)[0] == '/' ? Error{} : error_of(ENOENT);
 }
 
-void discard(Temp* temp) {
+Error open_directory(const std::string& path, Handle* directory) {
+#ifdef O_PATH
+  // Needs no read permission on the directory, only the search the path
+  // itself needs.
+  constexpr int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+  constexpr int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+  const int fd = ::open(path.c_str(), flags);
+  if (fd < 0) return last_error();
+  *directory = Handle(fd);
+  return {};
+}
+
+Error names_file(const Handle& directory, const std::string& name,
+                 const Handle& file, bool* same) {
+  struct stat entry;
+  struct stat opened;
+  if (fstatat(fd_of(directory), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) !=
+          0 ||
+      fstat(fd_of(file), &opened) != 0) {
+    return last_error();
+  }
+  *same = same_file(entry, opened);
+  return {};
+}
+
+Error check_directory_allows_renames(const Handle& directory) {
+#if defined(__linux__) && defined(STATX_ATTR_APPEND)
+  // statx tells without read permission on the directory, and the kernel
+  // keeps these attributes for every filesystem that has them.
+  struct statx st = {};
+  if (statx(fd_of(directory), "", AT_EMPTY_PATH, 0, &st) != 0) {
+    return errno == ENOSYS ? Error{} : last_error();
+  }
+  constexpr uint64_t FIXED = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+  return (st.stx_attributes & st.stx_attributes_mask & FIXED) != 0
+             ? error_of(EPERM)
+             : Error{};
+#else
+  (void)directory;
+  return {};
+#endif
+}
+
+Error create_nameless(const Handle& directory, bool for_new_file, Temp* temp) {
+#if defined(O_TMPFILE) && defined(__linux__)
+  if (!can_link_nameless()) return error_of(ENOTSUP);
+  const int fd = openat(fd_of(directory), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                        for_new_file ? 0666 : 0600);
+  if (fd < 0) {
+    // A kernel or filesystem without them says so in one of these ways.
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+      return error_of(ENOTSUP);
+    }
+    return last_error();
+  }
+  temp->file = Handle(fd);
+  temp->named = false;
+  return {};
+#else
+  (void)directory, (void)for_new_file, (void)temp;
+  return error_of(ENOTSUP);
+#endif
+}
+
+Error create_named(const Handle& directory, const std::string& name,
+                   bool for_new_file, Temp* temp) {
+  const CleanupSignalsBlocked blocked;
+  const int fd = openat(fd_of(directory), name.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                        for_new_file ? 0666 : 0600);
+  if (fd < 0) return last_error();
+  temp->file = Handle(fd);
+  register_pending(temp, fd_of(directory), name);
+  return {};
+}
+
+Error link_nameless(Temp* temp, const Handle& directory,
+                    const std::string& name, bool temporary) {
+  const CleanupSignalsBlocked blocked;
+  if (Error error =
+          link_by_descriptor(fd_of(temp->file), fd_of(directory), name)) {
+    return error;
+  }
+  if (temporary) register_pending(temp, fd_of(directory), name);
+  return {};
+}
+
+void discard(Temp* temp, const Handle& directory) {
   temp->file.reset();
   if (!temp->named) return;
-  CleanupSignalsBlocked blocked;
-  const int directory = pending_directory.load();
-  forget_pending();
-  unlinkat(directory, temp->name.c_str(), 0);
-  temp->named = false;
+  const CleanupSignalsBlocked blocked;
+  forget_pending(temp);
+  unlinkat(fd_of(directory), temp->name.c_str(), 0);
 }
 
-bool write_all(const Handle& file, const uint8_t* data, size_t size) {
+Error rename_temp(Temp* temp, const Handle& directory, const std::string& name,
+                  bool replace) {
+  const int dir = fd_of(directory);
+  const CleanupSignalsBlocked blocked;
+  int result = -1;
+  if (replace) {
+    result = renameat(dir, temp->name.c_str(), dir, name.c_str());
+  } else {
+#ifdef RENAME_NOREPLACE
+    result =
+        renameat2(dir, temp->name.c_str(), dir, name.c_str(), RENAME_NOREPLACE);
+    if (result != 0 && errno == EINVAL)
+#endif
+    {
+      // Without it: a link fails where the name is taken, and the
+      // temporary name goes after.
+      result = linkat(dir, temp->name.c_str(), dir, name.c_str(), 0);
+      if (result == 0) unlinkat(dir, temp->name.c_str(), 0);
+    }
+  }
+  if (result != 0) return last_error();
+  forget_pending(temp);
+  return {};
+}
+
+Error write_all(const Handle& file, const uint8_t* data, size_t size) {
   const int fd = fd_of(file);
   while (size > 0) {
     const ssize_t n = write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return last_error();
+    if (n == 0) return error_of(EIO);
     data += n;
     size -= static_cast<size_t>(n);
   }
-  return true;
+  return {};
 }
 
-bool copy_identity(const Handle& from, const Handle& to) {
-  struct stat old;
-  struct stat now;
-  if (fstat(fd_of(from), &old) != 0 || fstat(fd_of(to), &now) != 0) {
-    return false;
-  }
-  // The owner first: a change of owner clears the set-user-ID bits. One
-  // call for both, so that a group we may give is not given alone.
-  if ((old.st_uid != now.st_uid || old.st_gid != now.st_gid) &&
-      fchown(fd_of(to), old.st_uid, old.st_gid) != 0) {
-    return false;
-  }
-  // The mode before the ACL: setting the ACL sets the group bits from its
-  // mask, as the old file has them.
-  if (fchmod(fd_of(to), old.st_mode & 07777) != 0 ||
-      !copy_attributes(fd_of(from), fd_of(to))) {
-    return false;
-  }
-  // A set-group-ID bit that we may not set is dropped without an error.
-  return fstat(fd_of(to), &now) == 0 && now.st_uid == old.st_uid &&
-         now.st_gid == old.st_gid &&
-         (now.st_mode & 07777) == (old.st_mode & 07777);
-}
-
-bool take_new_file_mode(const Temp& temp) {
-  // A nameless file was made as any new file is; a named one only its owner
-  // could open until now.
-  if (!temp.named) return true;
-  return fchmod(fd_of(temp.file), 0666 & ~current_umask()) == 0;
-}
-
-bool flush(const Handle& file) {
-#if defined(__linux__)
-  return fdatasync(fd_of(file)) == 0;
+Error copy_flags(const Handle& from, const Handle& to) {
+#if defined(FS_IOC_GETFLAGS) && defined(FS_FL_USER_MODIFIABLE)
+  if (Error error = copy_inode_flags(fd_of(from), fd_of(to))) return error;
+  return copy_project_id(fd_of(from), fd_of(to));
 #else
-  return fsync(fd_of(file)) == 0;
+  (void)from, (void)to;
+  return {};
 #endif
 }
 
-bool publish(Temp* temp, const Place& place) {
-  const int directory = fd_of(place.directory);
-  if (temp->named) return rename_over(temp, directory, place.name);
-  const int fd = fd_of(temp->file);
-  // A new name is taken in one step where nothing is there yet. Over an
-  // existing file the nameless one first needs a name of its own to rename;
-  // should the rename fail, discard() removes that name again.
-  if (link_nameless(fd, directory, place.name)) return true;
-  if (errno != EEXIST) return false;
-  return take_fresh_name(directory, temp,
-                         [fd, directory](const char* name) {
-                           return link_nameless(fd, directory, name);
-                         }) &&
-         rename_over(temp, directory, place.name);
+Error copy_owner(const Handle& from, const Handle& to) {
+  struct stat old;
+  struct stat now;
+  if (fstat(fd_of(from), &old) != 0 || fstat(fd_of(to), &now) != 0) {
+    return last_error();
+  }
+  // One call for both, so that a group we may give is not given alone.
+  if ((old.st_uid != now.st_uid || old.st_gid != now.st_gid) &&
+      fchown(fd_of(to), old.st_uid, old.st_gid) != 0) {
+    return last_error();
+  }
+  return {};
 }
 
-bool reserve(const Handle& file, size_t size) {
+Error copy_attributes(const Handle& from, const Handle& to) {
+  return copy_extended_attributes(fd_of(from), fd_of(to));
+}
+
+Error copy_mode(const Handle& from, const Handle& to) {
+  struct stat old;
+  if (fstat(fd_of(from), &old) != 0) return last_error();
+  // After the ACL, whose mask it sets from the group bits: those are the old
+  // file's mask already. A set-group-ID bit that the caller may not set is
+  // dropped by the system, as a write by that caller would drop it.
+  return fchmod(fd_of(to), old.st_mode & 07777) == 0 ? Error{} : last_error();
+}
+
+Error flush(const Handle& file) {
+#if defined(__linux__)
+  return fdatasync(fd_of(file)) == 0 ? Error{} : last_error();
+#else
+  return fsync(fd_of(file)) == 0 ? Error{} : last_error();
+#endif
+}
+
+Error reserve(const Handle& file, size_t size) {
   const int fd = fd_of(file);
   struct stat st;
-  if (fstat(fd, &st) != 0) return false;
-  if (size == 0) return true;
+  if (fstat(fd, &st) != 0) return last_error();
   const off_t length = static_cast<off_t>(size);
 #if defined(__linux__)
   // Without FALLOC_FL_KEEP_SIZE, so that the file-size limit is checked too.
@@ -472,21 +585,30 @@ bool reserve(const Handle& file, size_t size) {
 #else
   const int error = posix_fallocate(fd, 0, length);
 #endif
-  if (error == 0) return true;
+  if (error == 0) return {};
   // A failed reservation may have grown the file in part: its old end is
   // put back, and the old bytes before it were never touched.
   if (st.st_size < length) (void)!ftruncate(fd, st.st_size);
-  // A filesystem that cannot reserve space gets the writes without it, as
-  // `>` would.
-  return error == EOPNOTSUPP;
+  return error_of(error == EOPNOTSUPP ? ENOTSUP : error);
 }
 
-bool write_from_start(const Handle& file, const uint8_t* data, size_t size) {
-  return lseek(fd_of(file), 0, SEEK_SET) == 0 && write_all(file, data, size);
+Error seek_to_start(const Handle& file) {
+  return lseek(fd_of(file), 0, SEEK_SET) == 0 ? Error{} : last_error();
 }
 
-bool truncate_at(const Handle& file, size_t size) {
-  return ftruncate(fd_of(file), static_cast<off_t>(size)) == 0;
+Error truncate_at(const Handle& file, size_t size) {
+  return ftruncate(fd_of(file), static_cast<off_t>(size)) == 0 ? Error{}
+                                                               : last_error();
 }
+
+SignalsHeld::SignalsHeld() {
+  sigset_t all;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &saved_);
+}
+
+SignalsHeld::~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+
+uint64_t process_id() { return static_cast<uint64_t>(getpid()); }
 
 }  // namespace output_file_sys

@@ -1,15 +1,24 @@
 // The system calls beneath output_file.cc, one implementation per system
-// (output_file_posix.cc, output_file_windows.cc). Every decision is taken in
-// output_file.cc; these only do what they are told and say whether it worked.
+// (output_file_posix.cc, output_file_windows.cc). These only do what they are
+// told and say why when it did not work: every reason is an errno value in
+// std::generic_category(), Windows' own errors mapped onto the nearest one,
+// so that output_file.cc alone decides what follows from it.
 #ifndef VAR8X_OS_OUTPUT_FILE_SYS_H_
 #define VAR8X_OS_OUTPUT_FILE_SYS_H_
+
+#ifndef _WIN32
+#include <signal.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace output_file_sys {
+
+using Error = std::error_code;
 
 // A file or directory the system holds open for us: a descriptor on POSIX, a
 // HANDLE on Windows. Closed with the object.
@@ -38,88 +47,131 @@ class Handle {
   intptr_t native_ = NONE;
 };
 
-enum class Found {
-  FILE,     // an existing file, now open for writing
-  NOTHING,  // no file under the name: a new one may be made there
-  REFUSED,  // the system would not let `>` write there, or the name is a
-            // symbolic link that leads nowhere
-};
-
 enum class Kind {
-  REGULAR,   // a file on a disk, under a name
-  UNLINKED,  // a file on a disk whose last name is gone (still open)
-  OTHER,     // a device, a FIFO, a pipe, a socket
+  REGULAR,    // a file on a disk, under a name
+  UNLINKED,   // a file on a disk whose last name is gone (still open)
+  DIRECTORY,  // opened although `>` could not write it (Windows, wine)
+  OTHER,      // a device, a FIFO, a pipe, a socket
 };
 
 struct Existing {
   Handle file;
   Kind kind = Kind::OTHER;
+  bool read_only = false;  // marked so, although the system opened it
 };
 
-// Opens the file at `path` for writing, without creating or truncating it,
-// following links as the system does for `>`.
-[[nodiscard]] Found open_existing(const std::string& path, Existing* existing);
+// Opens the file at `path` for writing as `>` opens it, with every rule the
+// system applies to that open, but without creating or truncating it:
+// ENOENT when nothing is there, or only a symbolic link that leads nowhere.
+[[nodiscard]] Error open_existing(const std::string& path, Existing* existing);
 
-// Where the output's name lives: its directory, held open, and the name in
-// it.
-struct Place {
-  Handle directory;
-  std::string name;
-};
+// Whether anything, a link that leads nowhere included, has the name `path`.
+[[nodiscard]] Error look_up_entry(const std::string& path);
 
-// The directory that holds `existing` (its links resolved by the system,
-// and checked to hold that very file), or for a new file the directory that
-// `path` names it in.
-[[nodiscard]] bool open_place(const std::string& path, const Existing* existing,
-                              Place* place);
+// The file that standard output is (a regular file at `path`), with a
+// position and mode of its own, for writing in place.
+[[nodiscard]] Error open_standard_output_file(const std::string& path,
+                                              Existing* existing);
 
-// A new file in `place`'s directory for the new contents: without a name
-// where the system can give it one later, else under a fresh name that only
-// its owner may open. A named one is removed again by a fatal signal. A
-// nameless one `for_new_file` gets the permissions any new file there would
-// get; nobody can open it before it has a name.
+// `path` as the system would resolve its syntax (on Windows: absolute, with
+// the trailing dots and spaces of its names dropped), split at its last
+// separator into a directory and a last name.
+[[nodiscard]] Error split_path(const std::string& path, std::string* directory,
+                               std::string* name);
+
+// The path that the system resolved for the open file, links and all.
+[[nodiscard]] Error resolved_path(const Handle& file, std::string* path);
+
+[[nodiscard]] Error open_directory(const std::string& path, Handle* directory);
+
+// Whether `name` in `directory` is, itself and not through a link, `file`.
+[[nodiscard]] Error names_file(const Handle& directory, const std::string& name,
+                               const Handle& file, bool* same);
+
+// EPERM when the directory lets names be added but not renamed or removed
+// (append-only or immutable), so a name given to a temporary file there
+// could never go again.
+[[nodiscard]] Error check_directory_allows_renames(const Handle& directory);
+
+// A new file in the directory for the new contents. `for_new_file`: it gets
+// the permissions that the system gives any new file there (the umask, a
+// default ACL); else only its owner may open it, until it takes the old
+// file's identity.
 struct Temp {
   Handle file;
   bool named = false;
   std::string name;  // when named
 };
-[[nodiscard]] bool create_temp(const Place& place, bool for_new_file,
-                               Temp* temp);
+// Without a name, given one later; ENOTSUP where the system cannot.
+[[nodiscard]] Error create_nameless(const Handle& directory, bool for_new_file,
+                                    Temp* temp);
+// Under `name`; EEXIST when it is taken. Until it is renamed or discarded,
+// any signal that ends the process removes it again, and on Windows so does
+// the end of the process itself.
+[[nodiscard]] Error create_named(const Handle& directory,
+                                 const std::string& name, bool for_new_file,
+                                 Temp* temp);
+// Gives a nameless temporary file the name `name`; EEXIST when it is taken.
+// `temporary`: from then on it is named, and removed as create_named() says;
+// else the name is the file's for good.
+[[nodiscard]] Error link_nameless(Temp* temp, const Handle& directory,
+                                  const std::string& name, bool temporary);
 
 // Removes a named temporary file; a nameless one goes when it is closed.
-void discard(Temp* temp);
+void discard(Temp* temp, const Handle& directory);
+
+// Renames the named temporary file to `name`. `replace`: over whatever is
+// there; else EEXIST when something is.
+[[nodiscard]] Error rename_temp(Temp* temp, const Handle& directory,
+                                const std::string& name, bool replace);
 
 // Writes all `size` bytes at the file's current position.
-[[nodiscard]] bool write_all(const Handle& file, const uint8_t* data,
-                             size_t size);
+[[nodiscard]] Error write_all(const Handle& file, const uint8_t* data,
+                              size_t size);
 
-// Gives `to` the owner, group, mode, ACL and extended attributes of `from`.
-// False when any of them cannot be given exactly.
-[[nodiscard]] bool copy_identity(const Handle& from, const Handle& to);
-
-// Gives a temporary file the permissions that a file created under the name
-// would get.
-[[nodiscard]] bool take_new_file_mode(const Temp& temp);
+// What makes up a file's identity besides its bytes, each given by the old
+// file `from` to its replacement `to`. EPERM (or the system's own reason)
+// when it cannot be given exactly.
+// The inode flags that a user may set (nodump, noatime, nocow, ...) and the
+// project id, where the filesystem has them.
+[[nodiscard]] Error copy_flags(const Handle& from, const Handle& to);
+// The owner and group, in one call.
+[[nodiscard]] Error copy_owner(const Handle& from, const Handle& to);
+// The extended attributes (the POSIX ACL among them) or, on Windows, the
+// file attributes and the DACL; whatever `to` inherited is replaced.
+[[nodiscard]] Error copy_attributes(const Handle& from, const Handle& to);
+// The permission bits.
+[[nodiscard]] Error copy_mode(const Handle& from, const Handle& to);
 
 // Flushes the file's data to the disk.
-[[nodiscard]] bool flush(const Handle& file);
-
-// Puts the temporary file under `place.name`, replacing in one step whatever
-// is there.
-[[nodiscard]] bool publish(Temp* temp, const Place& place);
+[[nodiscard]] Error flush(const Handle& file);
 
 // For a file written in place: room for `size` bytes from its start, so that
-// the writes after it cannot run out of space; then the write from its start;
-// then its end set at `size`.
-[[nodiscard]] bool reserve(const Handle& file, size_t size);
-[[nodiscard]] bool write_from_start(const Handle& file, const uint8_t* data,
-                                    size_t size);
-[[nodiscard]] bool truncate_at(const Handle& file, size_t size);
+// the writes after it cannot run out of space (ENOTSUP where the filesystem
+// cannot reserve; the file is as it was after any error); its position put
+// back at its start; and its end set at `size`.
+[[nodiscard]] Error reserve(const Handle& file, size_t size);
+[[nodiscard]] Error seek_to_start(const Handle& file);
+[[nodiscard]] Error truncate_at(const Handle& file, size_t size);
 
-// A name for a temporary file (".var8x-" and 12 hex digits ".tmp") that no
-// other process picks at the same moment; creating it exclusively settles
-// the rest. Shared by both systems.
-std::string temp_file_name(uint64_t process_id, unsigned attempt);
+// Holds back, for the life of the object, every signal that can be held, so
+// that a sequence of steps is done whole; one that arrives meanwhile takes
+// effect afterwards.
+class SignalsHeld {
+ public:
+  SignalsHeld();
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+#ifndef _WIN32
+  sigset_t saved_;
+#endif
+};
+
+// For temporary names that no other process picks at the same moment.
+[[nodiscard]] uint64_t process_id();
 
 }  // namespace output_file_sys
 

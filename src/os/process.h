@@ -36,4 +36,8 @@ std::FILE* binary_standard_output();
 // spelled (links followed as the system follows them).
 [[nodiscard]] bool is_standard_output(const std::string& path);
 
+// True when standard output is a regular file (whatever its position or
+// append mode), not a pipe, a terminal or a device.
+[[nodiscard]] bool standard_output_is_regular_file();
+
 #endif  // VAR8X_OS_PROCESS_H_

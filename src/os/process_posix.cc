@@ -28,3 +28,8 @@ bool is_standard_output(const std::string& path) {
   return fstat(STDOUT_FILENO, &out) == 0 && stat(path.c_str(), &file) == 0 &&
          out.st_dev == file.st_dev && out.st_ino == file.st_ino;
 }
+
+bool standard_output_is_regular_file() {
+  struct stat out;
+  return fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode);
+}

@@ -63,3 +63,7 @@ bool is_standard_output(const std::string& path) {
   CloseHandle(file);
   return same;
 }
+
+bool standard_output_is_regular_file() {
+  return GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_DISK;
+}
