@@ -90,18 +90,17 @@ void remove_pending_temp(int signal_number) {
   raise(signal_number);
 }
 
-// Signals stay ignored where the caller ignores them (nohup, say).
+// Takes over each signal that is not ours already; signals stay ignored
+// where the caller ignores them (nohup, say).
 void install_cleanup_handlers() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
   for (int signal_number : ending_signals()) {
     if (signal_number <= 0 || signal_number >= SIGNAL_COUNT) continue;
-    struct sigaction& old = previous_actions[signal_number];
+    struct sigaction old = {};
     if (sigaction(signal_number, nullptr, &old) != 0 ||
-        old.sa_handler == SIG_IGN) {
+        old.sa_handler == SIG_IGN || old.sa_handler == remove_pending_temp) {
       continue;
     }
+    previous_actions[signal_number] = old;
     struct sigaction action = {};
     action.sa_handler = remove_pending_temp;
     sigemptyset(&action.sa_mask);

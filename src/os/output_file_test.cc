@@ -3,11 +3,16 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
+#include <string.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #if defined(__linux__)
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #endif
 #endif
@@ -18,6 +23,7 @@
 #include <fstream>
 #include <functional>
 
+#include "os/output_file_sys.h"
 #include "test_util.h"
 
 namespace {
@@ -73,6 +79,17 @@ TEST_F(OutputFileTest, AReadOnlyFileIsRefused) {
   EXPECT_EQ(list_dir(dir_.path()), Names{"readonly.8xp"});
   fs::permissions(fs_path(file("readonly.8xp")), fs::perms::owner_write,
                   fs::perm_options::add);
+}
+// CreateFileW drops the trailing dots and spaces of a name; a file that
+// comes into being through a rename must get the same name.
+TEST_F(OutputFileTest, ANameIsTheOneTheSystemWouldMakeTheFileUnder) {
+  EXPECT_TRUE(write_whole(file("dot.8xp."), NEW));
+  EXPECT_TRUE(write_whole(file("space.8xp "), NEW));
+  ASSERT_TRUE(write_file(file("old.8xp"), OLD));
+  EXPECT_TRUE(write_whole(file("old.8xp."), NEW));
+  EXPECT_EQ(list_dir(dir_.path()), (Names{"dot.8xp", "old.8xp", "space.8xp"}));
+  EXPECT_EQ(read_file(file("dot.8xp")), NEW);
+  EXPECT_EQ(read_file(file("old.8xp")), NEW);
 }
 #endif  // _WIN32
 
@@ -246,6 +263,8 @@ TEST_F(OutputFileTest, AReplacementInheritsNothingFromItsDirectory) {
 int as_user(unsigned id, const std::function<bool()>& body) {
   const pid_t child = fork();
   if (child == 0) {
+    // A write that waits for ever (on a FIFO, say) ends as a failure.
+    alarm(20);
     if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0) {
       _exit(2);
     }
@@ -333,26 +352,28 @@ TEST_F(OtherUserTest, AFileItMayWriteKeepsItsOwnerGroupAndMode) {
   EXPECT_EQ(list_dir(dir_.path()).size(), 4U);
 }
 
-// Sets fs.protected_symlinks for the life of the object, where it can, and
-// puts the old value back.
-class ProtectedSymlinks {
+// Sets a file under /proc/sys (a sysctl) to `value` for the life of the
+// object, where it can, and puts the old value back.
+class Sysctl {
  public:
-  ProtectedSymlinks() {
-    std::ifstream in(PATH);
+  Sysctl(const std::string& name, const std::string& value)
+      : path_("/proc/sys/" + name) {
+    std::ifstream in(path_);
     in >> old_;
-    std::ofstream out(PATH);
-    set_ = static_cast<bool>(out << "1\n" << std::flush);
+    std::ofstream out(path_);
+    set_ = static_cast<bool>(in) && static_cast<bool>(out << value << "\n"
+                                                          << std::flush);
   }
-  ~ProtectedSymlinks() {
-    if (set_) std::ofstream(PATH) << old_ << "\n";
+  ~Sysctl() {
+    if (set_) std::ofstream(path_) << old_ << "\n";
   }
-  ProtectedSymlinks(const ProtectedSymlinks&) = delete;
-  ProtectedSymlinks& operator=(const ProtectedSymlinks&) = delete;
+  Sysctl(const Sysctl&) = delete;
+  Sysctl& operator=(const Sysctl&) = delete;
   bool set() const { return set_; }
 
  private:
-  static constexpr const char* PATH = "/proc/sys/fs/protected_symlinks";
-  std::string old_ = "0";
+  std::string path_;
+  std::string old_;
   bool set_ = false;
 };
 
@@ -373,7 +394,7 @@ TEST_F(OtherUserTest,
     ASSERT_EQ(lchown(file(link).c_str(), USER, USER), 0);
   }
 
-  const ProtectedSymlinks protection;
+  const Sysctl protection("fs/protected_symlinks", "1");
   // What `>` may do here: the system's own verdict on following the link.
   const int probe = open(file("shared/out.8xp").c_str(), O_WRONLY);
   const bool followed = probe >= 0;
@@ -452,6 +473,261 @@ TEST_F(OtherUserTest, AFullDiskFailsAnInPlaceWriteBeforeAByteChanges) {
   EXPECT_EQ(read_file(file("disk/out.8xp")), new_bytes);
   EXPECT_EQ(stat_of(file("disk/out.8xp")).st_ino, inode);
   EXPECT_EQ(list_dir(file("disk")), Names{"out.8xp"});
+}
+
+// What the system answers `>` as the user `uid`: 1 when it lets the open
+// (a FIFO opened without waiting for its reader), 0 when it refuses it.
+int shell_may_open(unsigned uid, const std::string& path) {
+  return as_user(uid, [&] {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK, 0666);
+    if (fd >= 0) close(fd);
+    return fd >= 0 || errno == ENXIO;
+  });
+}
+
+// Another user's file and FIFO in a sticky, world-writable directory (as
+// /tmp is). With Debian's fs.protected_regular=2 and fs.protected_fifos=1,
+// the system refuses `>` there to root and to a third user alike: a planted
+// file must not take the output, nor a planted FIFO receive it.
+TEST_F(OtherUserTest,
+       AFileOrFifoPlantedInASharedDirectoryIsRefusedAsTheSystemRefusesIt) {
+  NEEDS_ROOT();
+  fs::create_directory(file("shared"));
+  ASSERT_EQ(chmod(file("shared").c_str(), 01777), 0);
+  ASSERT_EQ(mkfifo(file("shared/fifo").c_str(), 0666), 0);
+  ASSERT_EQ(chown(file("shared/fifo").c_str(), OTHER, OTHER), 0);
+  ASSERT_EQ(chmod(file("shared/fifo").c_str(), 0666), 0);
+  // Made before the rules are on, which refuse root's own `>` here.
+  make("shared/theirs.8xp", OTHER, OTHER, 0666);
+  const Sysctl regular("fs/protected_regular", "2");
+  const Sysctl fifos("fs/protected_fifos", "1");
+  for (unsigned uid : {0U, USER}) {
+    for (const char* name : {"shared/theirs.8xp", "shared/fifo"}) {
+      SCOPED_TRACE(std::string(name) + " as " + std::to_string(uid));
+      const bool fifo = std::string(name) == "shared/fifo";
+      const int allowed = shell_may_open(uid, file(name));
+      ASSERT_NE(allowed, -1);
+      if (regular.set() && fifos.set()) {
+        EXPECT_EQ(allowed, 0);
+      }
+      if (allowed == 1 && fifo) {
+        std::cout << "the system lets `>` open the FIFO here: not written, "
+                     "as nothing reads it\n";
+        continue;
+      }
+      const struct stat before = stat_of(file(name));
+      EXPECT_EQ(as_user(uid, [&] { return write_whole(file(name), NEW); }),
+                allowed);
+      const struct stat after = stat_of(file(name));
+      if (allowed == 0) {
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, OTHER);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (!fifo) {
+          EXPECT_EQ(read_file(file(name)), OLD);
+        }
+      } else {
+        make(name, OTHER, OTHER, 0666);
+      }
+    }
+  }
+  EXPECT_EQ(list_dir(file("shared")), (Names{"fifo", "theirs.8xp"}));
+  if (!regular.set() || !fifos.set()) {
+    std::cout << "fs.protected_regular and fs.protected_fifos could not be "
+                 "set: checked against the system's verdict\n";
+  }
+}
+
+// The capability set that lets a program open raw sockets, as the kernel
+// stores it in security.capability (revision 2, effective).
+std::string capability_xattr() {
+  std::string value;
+  for (uint32_t word : {0x02000001U, 1U << 13, 0U, 0U, 0U}) {
+    for (int i = 0; i < 4; ++i) {
+      value.push_back(static_cast<char>((word >> (8 * i)) & 0xFF));
+    }
+  }
+  return value;
+}
+
+// A write through `>` strips from a file what may not outlive a change of
+// its contents: security.capability always, and the set-user-ID and
+// set-group-ID bits where the writer is not privileged. A replacement must
+// end the same: each case is written once by var8x and once by `>` (an open
+// with O_TRUNC and a write), as the same user, and the two compared.
+TEST_F(OtherUserTest, AReplacementLosesWhatTheSystemStripsOnAWrite) {
+  NEEDS_ROOT();
+  const struct {
+    unsigned uid;
+    mode_t mode;
+    bool capability;
+  } cases[] = {
+      {0, 04755, false},    {0, 02755, false},    {0, 0755, true},
+      {USER, 04755, false}, {USER, 02755, false}, {USER, 02745, false},
+      {USER, 06711, false}, {USER, 0755, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.uid) + " " + std::to_string(c.mode) +
+                 (c.capability ? " with a capability" : ""));
+    for (const char* name : {"ours.8xp", "twin.8xp"}) {
+      make(name, c.uid, c.uid, c.mode);
+      if (c.capability) {
+        const std::string cap = capability_xattr();
+        if (setxattr(file(name).c_str(), "security.capability", cap.data(),
+                     cap.size(), 0) != 0) {
+          GTEST_SKIP() << "this filesystem takes no file capability";
+        }
+      }
+    }
+    EXPECT_EQ(
+        as_user(c.uid, [&] { return write_whole(file("ours.8xp"), NEW); }), 1);
+    EXPECT_EQ(as_user(c.uid,
+                      [&] {
+                        const int fd =
+                            open(file("twin.8xp").c_str(), O_WRONLY | O_TRUNC);
+                        const bool written =
+                            fd >= 0 && write(fd, NEW.data(), NEW.size()) ==
+                                           static_cast<ssize_t>(NEW.size());
+                        return close(fd) == 0 && written;
+                      }),
+              1);
+    EXPECT_EQ(read_file(file("ours.8xp")), NEW);
+    EXPECT_EQ(stat_of(file("ours.8xp")).st_mode,
+              stat_of(file("twin.8xp")).st_mode);
+    EXPECT_EQ(xattr_of(file("ours.8xp"), "security.capability"),
+              xattr_of(file("twin.8xp"), "security.capability"));
+  }
+}
+
+#if defined(__linux__)
+// Inode flags (as chattr sets them) added to a file or directory for the
+// life of the object, and taken off again.
+class InodeFlags {
+ public:
+  InodeFlags(const std::string& path, int flags) : path_(path), flags_(flags) {
+    set_ = change(true);
+  }
+  ~InodeFlags() {
+    if (set_) change(false);
+  }
+  InodeFlags(const InodeFlags&) = delete;
+  InodeFlags& operator=(const InodeFlags&) = delete;
+  bool set() const { return set_; }
+
+  static int of(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    int flags = -1;
+    if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = -1;
+    if (fd >= 0) close(fd);
+    return flags;
+  }
+
+ private:
+  bool change(bool on) const {
+    const int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+    int flags = 0;
+    bool changed = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | flags_ : flags & ~flags_;
+    changed = changed && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0) close(fd);
+    return changed && (of(path_) & flags_) == (on ? flags_ : 0);
+  }
+
+  std::string path_;
+  int flags_;
+  bool set_ = false;
+};
+
+// `chattr +d +A` (nodump, noatime) on the old file stays on the new one, as
+// on a file that `>` rewrites; a flag that new files inherit from their
+// directory does not come onto a replacement that never had it.
+TEST_F(OutputFileTest, InodeFlagsAreCarriedOverAndNoneInherited) {
+  const std::string out = file("out.8xp");
+  ASSERT_TRUE(write_file(out, OLD));
+  constexpr int FLAGS = FS_NODUMP_FL | FS_NOATIME_FL;
+  const InodeFlags flagged(out, FLAGS);
+  if (!flagged.set()) GTEST_SKIP() << "this filesystem takes no inode flags";
+  EXPECT_TRUE(write_whole(out, NEW));
+  EXPECT_EQ(read_file(out), NEW);
+  EXPECT_EQ(InodeFlags::of(out) & FLAGS, FLAGS);
+
+  fs::create_directory(file("nodump"));
+  const std::string plain = file("nodump/plain.8xp");
+  ASSERT_TRUE(write_file(plain, OLD));
+  const InodeFlags inherited(file("nodump"), FS_NODUMP_FL);
+  ASSERT_TRUE(inherited.set());
+  EXPECT_TRUE(write_whole(plain, NEW));
+  EXPECT_EQ(InodeFlags::of(plain) & FLAGS, 0);
+}
+
+// An append-only directory (chattr +a) lets names be added but never
+// renamed or removed: a replacement there would leave its temporary name for
+// good. The old file is written in place instead, and a new one is made in
+// one step, with nothing else left behind.
+TEST_F(OutputFileTest, AnAppendOnlyDirectoryKeepsNothingButItsFiles) {
+  fs::create_directory(file("log"));
+  ASSERT_TRUE(write_file(file("log/out.8xp"), OLD));
+  const ino_t inode = stat_of(file("log/out.8xp")).st_ino;
+  const InodeFlags append_only(file("log"), FS_APPEND_FL);
+  if (!append_only.set()) {
+    GTEST_SKIP() << "needs a filesystem with append-only directories, and "
+                    "root (CAP_LINUX_IMMUTABLE)";
+  }
+  EXPECT_TRUE(write_whole(file("log/out.8xp"), NEW));
+  EXPECT_TRUE(write_whole(file("log/new.8xp"), NEW));
+  EXPECT_EQ(read_file(file("log/out.8xp")), NEW);
+  EXPECT_EQ(read_file(file("log/new.8xp")), NEW);
+  EXPECT_EQ(stat_of(file("log/out.8xp")).st_ino, inode);
+  EXPECT_EQ(list_dir(file("log")), (Names{"new.8xp", "out.8xp"}));
+}
+#endif  // __linux__
+
+// Where the temporary file must have a name, every signal that would end
+// the process takes the name with it, and still ends the process.
+TEST_F(OutputFileTest,
+       EverySignalThatEndsTheProcessRemovesANamedTemporaryFile) {
+  std::vector<int> signals = {
+      SIGHUP,    SIGINT,  SIGQUIT, SIGTERM,   SIGALRM, SIGUSR1, SIGUSR2,
+      SIGXCPU,   SIGXFSZ, SIGPIPE, SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP,
+      SIGABRT,   SIGBUS,  SIGSEGV, SIGILL,    SIGFPE,
+#ifdef SIGPOLL
+      SIGPOLL,
+#endif
+#ifdef SIGPWR
+      SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+      SIGSTKFLT,
+#endif
+  };
+#ifdef SIGRTMIN
+  signals.insert(signals.end(), {SIGRTMIN, SIGRTMIN + 1, SIGRTMAX});
+#endif
+  for (int signal_number : signals) {
+    SCOPED_TRACE(strsignal(signal_number));
+    const pid_t child = fork();
+    if (child == 0) {
+      const struct rlimit no_core = {0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      // The default action, which a sanitizer may have taken over.
+      signal(signal_number, SIG_DFL);
+      output_file_sys::Handle directory;
+      output_file_sys::Temp temp;
+      if (output_file_sys::open_directory(dir_.path(), &directory) ||
+          output_file_sys::create_named(directory, ".var8x-test.tmp", false,
+                                        &temp) ||
+          list_dir(dir_.path()).size() != 1) {
+        _exit(2);
+      }
+      raise(signal_number);
+      _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number)
+        << "status " << status;
+    EXPECT_EQ(list_dir(dir_.path()), Names{});
+  }
 }
 
 #endif  // _WIN32
