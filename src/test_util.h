@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/xattr.h>
+#endif
+
 using Bytes = std::vector<uint8_t>;
 
 // A path from UTF-8 text; a narrow path means the ANSI code page on Windows.
@@ -93,5 +97,40 @@ inline Bytes counting_bytes(size_t n, uint8_t first = 0) {
   for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(first + i);
   return bytes;
 }
+
+#if defined(__linux__)
+// A POSIX ACL as the kernel stores it in system.posix_acl_access (or
+// system.posix_acl_default): version 2, then (tag, permissions, id)
+// entries, all little-endian.
+inline std::string acl_xattr(unsigned user, unsigned user_permissions,
+                             unsigned group_permissions, unsigned mask) {
+  std::string acl;
+  auto put = [&acl](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+      acl.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    }
+  };
+  put(2, 4);
+  const uint32_t undefined = 0xFFFFFFFF;
+  const uint32_t entries[][3] = {{0x01, 6, undefined},
+                                 {0x02, user_permissions, user},
+                                 {0x04, group_permissions, undefined},
+                                 {0x10, mask, undefined},
+                                 {0x20, 0, undefined}};
+  for (const auto& entry : entries) {
+    put(entry[0], 2);
+    put(entry[1], 2);
+    put(entry[2], 4);
+  }
+  return acl;
+}
+
+// An extended attribute's value, or "(none)".
+inline std::string xattr_of(const std::string& path, const char* name) {
+  std::string value(256, '\0');
+  const ssize_t n = getxattr(path.c_str(), name, value.data(), value.size());
+  return n < 0 ? std::string("(none)") : value.substr(0, size_t(n));
+}
+#endif  // __linux__
 
 #endif  // VAR8X_TEST_UTIL_H_

@@ -4,6 +4,8 @@
 // that needs a POSIX device or shell feature is skipped there and says why.
 #ifndef _WIN32
 #include <signal.h>
+#include <string.h>
+#include <sys/stat.h>
 #endif
 
 #include <gtest/gtest.h>
@@ -409,23 +411,31 @@ TEST_F(Var8xTest, AClosedPipeIsAWriteErrorOnlyWhenItCarriesTheFile) {
 }
 
 // Standard output under another name is written through standard output
-// itself: cmd's `>` holds the file open without sharing writes, so a second
-// open of the path would fail there.
+// itself when it is a pipe, and as the file it is otherwise: cmd's `>` holds
+// the file open without sharing writes, so a second open of the path would
+// fail there, and `>>` or `1<>` must not leave old bytes around the new
+// ones.
 TEST_F(Var8xTest, StandardOutputByAnyNameCarriesOnlyTheFile) {
   put("A.bin", {1, 2, 3});
   const Bytes expected = encoded("A", {1, 2, 3});
-  std::vector<std::string> commands = {var8x_command({"A", "-of", "out.8xp"}) +
-                                       " >out.8xp 2>.stderr"};
+  const std::string to_out = var8x_command({"A", "-of", "out.8xp"});
+  std::vector<std::string> commands = {to_out + " >out.8xp 2>.stderr",
+                                       to_out + " >>out.8xp 2>.stderr"};
   if (!ON_WINDOWS) {
+    commands.push_back(to_out + " 1<>out.8xp 2>.stderr");
     for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
       commands.push_back(var8x_command({"A", "-of", name}) +
                          " >out.8xp 2>.stderr");
+      commands.push_back(var8x_command({"A", "-of", name}) +
+                         " >>out.8xp 2>.stderr");
     }
     commands.push_back(var8x_command({"A", "-of", "/dev/stdout"}) +
                        " 2>.stderr | cat >out.8xp");
   }
   for (const std::string& command : commands) {
     SCOPED_TRACE(command);
+    // Longer than the new file, and a variable file itself.
+    put("out.8xp", encoded("OLD", counting_bytes(500)));
     ASSERT_EQ(shell(command), 0);
     EXPECT_EQ(take(".stderr"), SUCCEEDED);
     EXPECT_EQ(take("out.8xp"), std::string(expected.begin(), expected.end()));
@@ -535,62 +545,217 @@ TEST_F(Var8xTest, AReplacementIsFlushedBeforeItTakesTheOldName) {
   EXPECT_EQ(snapshot(), before);
 }
 
-#ifndef _WIN32
-// Signals by name are a POSIX matter.
-// A run killed between writing the new file and renaming it (held there by
-// strace) leaves the old file and nothing else. Where the system gives no
-// nameless files (here: /proc hidden in a mount namespace of its own, as
-// root), the named temporary file goes with every signal that can be caught.
+#if defined(__linux__)
+// What strace, the mount namespaces and the attributes below need: Linux.
+
+ino_t inode_of(const std::string& path) {
+  struct stat st = {};
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The system's reason for each step of a replacement, injected by strace,
+// with the outcome that the table in os/output_file.h gives it: a refusal
+// writes the old file in place, any other reason fails and changes nothing.
+TEST_F(Var8xTest, EveryStepOfAReplacementEndsAsItsTableSays) {
+  NEEDS_STRACE();
+  const Bytes payload = counting_bytes(1000);
+  const Bytes image = encoded("A", payload);
+  enum Expected { IN_PLACE, FAILS };
+  const struct {
+    const char* step;  // strace's syscall set
+    const char* reason;
+    Expected outcome;
+    const char* also = "";  // another injection, to reach the step
+  } cases[] = {
+      {"/^rename", "EIO", FAILS},
+      {"/^rename", "ENOSPC", FAILS},
+      {"/^rename", "EDQUOT", FAILS},
+      {"/^rename", "EROFS", FAILS},
+      {"/^rename", "EPERM", IN_PLACE},
+      {"/^rename", "EBUSY", IN_PLACE},
+      {"/^rename", "EXDEV", IN_PLACE},
+      {"linkat", "EIO", FAILS},
+      {"linkat", "EPERM", IN_PLACE},
+      {"fchmod", "EIO", FAILS},
+      {"fchmod", "ENOSPC", FAILS},
+      {"fchmod", "EPERM", IN_PLACE},
+      {"flistxattr", "EIO", FAILS},
+      {"fsetxattr", "EIO", FAILS},
+      {"fsetxattr", "EPERM", IN_PLACE},
+      {"ioctl", "EIO", FAILS},
+      {"ftruncate", "EIO", FAILS},
+      {"fdatasync", "EIO", FAILS},
+      {"fdatasync", "ENOSPC", FAILS},
+      {"fallocate", "ENOSPC", FAILS, " -e inject=/^rename:error=EPERM"},
+      {"fallocate", "EOPNOTSUPP", IN_PLACE, " -e inject=/^rename:error=EPERM"},
+  };
+  put("A.bin", payload);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.step) + " " + c.reason + c.also);
+    put("out.8xp", {'o', 'l', 'd'});
+    // An attribute of its own, so that the replacement has one to set.
+    ASSERT_EQ(setxattr(file("out.8xp").c_str(), "user.var8x.test", "x", 1, 0),
+              0);
+    const ino_t inode = inode_of(file("out.8xp"));
+    const auto before = snapshot();
+    const std::string command =
+        std::string(STRACE) + " -f -o /dev/null -e trace=" + c.step +
+        ",/^rename -e inject=" + c.step + ":error=" + c.reason + c.also +
+        " \"$V\" A -of out.8xp >.stdout 2>.stderr";
+    const int status = shell(command);
+    const std::string out = take(".stdout");
+    const std::string err = take(".stderr");
+    if (c.outcome == FAILS) {
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(err, CANT_WRITE);
+      EXPECT_EQ(snapshot(), before);
+    } else {
+      EXPECT_EQ(status, 0) << err;
+      EXPECT_EQ(out, SUCCEEDED);
+      EXPECT_EQ(read_file(file("out.8xp")), image);
+      EXPECT_EQ(list_dir(dir_.path()),
+                (std::vector<std::string>{"A.bin", "out.8xp"}));
+    }
+    EXPECT_EQ(inode_of(file("out.8xp")), inode);
+  }
+}
+
+// A signal at any step of a write in place (the rename refused, so that the
+// old file is written where it is) waits until the file is whole: the new
+// bytes, not a new head over an old tail nor the old bytes with zeros after
+// them. The run then ends by that signal.
+TEST_F(Var8xTest, ASignalDuringAWriteInPlaceWaitsUntilTheFileIsWhole) {
+  NEEDS_STRACE();
+  const Bytes payload = counting_bytes(1000);
+  const Bytes image = encoded("A", payload);
+  const Bytes short_old = {'o', 'l', 'd'};
+  const Bytes long_old = Bytes(4000, 'o');
+  const struct {
+    const char* step;  // where strace sends it: the second write and
+                       // truncate are the in-place ones
+    int signal_number;
+    const Bytes& old;
+  } cases[] = {
+      {"fallocate", SIGINT, short_old},
+      {"lseek", SIGHUP, long_old},
+      {"write:when=2", SIGTERM, long_old},
+      {"write:when=2", SIGINT, short_old},
+      {"ftruncate:when=2", SIGTERM, long_old},
+  };
+  put("A.bin", payload);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.step) + " " + strsignal(c.signal_number));
+    put("out.8xp", c.old);
+    const std::string step =
+        std::string(c.step).substr(0, std::string(c.step).find(':'));
+    const std::string command =
+        std::string(STRACE) + " -o /dev/null -e trace=/^rename," + step +
+        " -e inject=/^rename:error=EPERM -e inject=" + c.step +
+        ":signal=" + std::to_string(c.signal_number) +
+        " \"$V\" A -of out.8xp >/dev/null 2>&1";
+    EXPECT_EQ(shell(command), 128 + c.signal_number);
+    EXPECT_EQ(read_file(file("out.8xp")), image);
+    EXPECT_EQ(list_dir(dir_.path()),
+              (std::vector<std::string>{"A.bin", "out.8xp"}));
+  }
+}
+
+// `script` run with /proc hidden in a mount namespace of its own (as root),
+// where the system gives no nameless files: var8x then falls back to a named
+// temporary file.
+std::string without_proc(const std::string& script) {
+  return "V=\"$V\" exec unshare -m --propagation private sh -c " +
+         quote("mount -t tmpfs none /proc && " + script);
+}
+
+// The signals that end a process by default, but SIGPIPE and SIGXFSZ,
+// which var8x ignores so that they are write errors.
+std::vector<int> ending_signals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,
+                              SIGABRT, SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,
+                              SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM,
+                              SIGPROF, SIGPOLL, SIGPWR,  SIGSYS,  SIGSTKFLT};
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) signals.push_back(s);
+  return signals;
+}
+
+// A run that a signal ends between writing the new file and renaming it (at
+// its flush) leaves the old file and nothing else: with a nameless
+// temporary file whatever the signal, SIGKILL too; where the system gives no
+// nameless files, the named one goes with every signal that ends the
+// process and can be caught.
 TEST_F(Var8xTest, AKilledRunLeavesTheOldFileAndNothingElse) {
   NEEDS_STRACE();
-  put("A.bin", counting_bytes(MAX_PAYLOAD));
-  put("out.8xp", {'o', 'l', 'd'});
-  const bool can_hide_proc =
-      shell(
-          "unshare -m --propagation private sh -c"
-          " 'mount -t tmpfs none /proc' 2>/dev/null") == 0;
-  const struct {
+  const bool hide_proc = shell(without_proc("true") + " 2>/dev/null") == 0;
+  if (!hide_proc) {
+    std::cout << "no mount namespace here: the named temporary file left "
+                 "out\n";
+  }
+  struct Case {
     int signal_number;
-    const char* name;
-    bool hide_proc;
-  } cases[] = {
-      {SIGKILL, "KILL", false}, {SIGQUIT, "QUIT", false},
-      {SIGALRM, "ALRM", false}, {SIGTERM, "TERM", true},
-      {SIGINT, "INT", true},    {SIGHUP, "HUP", true},
-      {SIGQUIT, "QUIT", true},  {SIGALRM, "ALRM", true},
+    bool named;
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + (c.hide_proc ? " without /proc" : ""));
-    if (c.hide_proc && !can_hide_proc) {
-      std::cout << "no mount namespace here: SIG" << c.name
-                << " with a named temporary file left out\n";
-      continue;
-    }
+  std::vector<Case> cases = {
+      {SIGKILL, false}, {SIGTERM, false}, {SIGQUIT, false}, {SIGRTMIN, false}};
+  for (int s : ending_signals()) {
+    if (hide_proc) cases.push_back({s, true});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal_number)) +
+                 (c.named ? ", named" : ""));
+    clear();
+    put("A.bin", counting_bytes(MAX_PAYLOAD));
+    put("out.8xp", {'o', 'l', 'd'});
     const auto before = snapshot();
-    // env gives the signals back their default actions, which sh takes away
-    // from a job in the background; sh writes var8x's process id first.
     std::string script =
-        std::string(STRACE) +
-        " -f -o .trace -e trace=fdatasync"
-        " -e inject=fdatasync:delay_enter=2000000 env --default-signal"
-        " sh -c 'echo $$ >.pid; exec \"$0\" A -of out.8xp' " +
-        quote(var8x_path()) +
-        " >/dev/null 2>&1 & s=$!;"
-        " until grep -q 'fdatasync(' .trace 2>/dev/null; do sleep 0.01; done;"
-        " kill -";
-    script.append(c.name).append(" $(cat .pid); wait $s");
-    if (c.hide_proc) {
-      script = "exec unshare -m --propagation private sh -c " +
-               quote("mount -t tmpfs none /proc && " + script);
-    }
-    EXPECT_EQ(shell("exec timeout 20 sh -c " + quote(script)),
-              128 + c.signal_number);
-    take(".trace");
-    take(".pid");
+        "ulimit -c 0; " + std::string(STRACE) +
+        " -o /dev/null -e trace=fdatasync -e inject=fdatasync:signal=" +
+        std::to_string(c.signal_number) +
+        " \"$V\" A -of out.8xp >/dev/null 2>&1";
+    if (c.named) script = without_proc(script);
+    EXPECT_EQ(shell(script), 128 + c.signal_number);
     EXPECT_EQ(snapshot(), before);
   }
 }
-#endif  // _WIN32
+
+// In the named fallback, a new file is made as `>` makes it, a directory's
+// default ACL and all; a replacement gets the old file's ACL before its
+// mode, so that nobody whom the ACL denies can open it meanwhile.
+TEST_F(Var8xTest, TheNamedFallbackGivesWhatTheShellGives) {
+  NEEDS_STRACE();
+  if (shell(without_proc("true") + " 2>/dev/null") != 0) {
+    GTEST_SKIP() << "needs a mount namespace of its own, to hide /proc";
+  }
+  put("A.bin", {1, 2, 3});
+  std::filesystem::create_directory(file("team"));
+  const std::string acl = acl_xattr(1001, 7, 5, 7);
+  if (setxattr(file("team").c_str(), "system.posix_acl_default", acl.data(),
+               acl.size(), 0) != 0) {
+    GTEST_SKIP() << "this filesystem takes no default ACL";
+  }
+  ASSERT_EQ(shell(without_proc("umask 077; \"$V\" A -of team/new.8xp >/dev/null"
+                               " && : >team/twin.8xp")),
+            0);
+  EXPECT_EQ(read_file(file("team/new.8xp")), encoded("A", {1, 2, 3}));
+  const auto mode = [this](const char* name) {
+    return std::filesystem::status(file(name)).permissions();
+  };
+  EXPECT_EQ(mode("team/new.8xp"), mode("team/twin.8xp"));
+  EXPECT_EQ(xattr_of(file("team/new.8xp"), "system.posix_acl_access"),
+            xattr_of(file("team/twin.8xp"), "system.posix_acl_access"));
+
+  ASSERT_EQ(shell(without_proc(std::string(STRACE) +
+                               " -o .trace -e trace=fchmod,fsetxattr"
+                               " \"$V\" A -of team/twin.8xp >/dev/null")),
+            0);
+  const std::string trace = take(".trace");
+  const size_t acl_set = trace.find("fsetxattr(");
+  ASSERT_NE(acl_set, std::string::npos) << trace;
+  EXPECT_LT(acl_set, trace.find("fchmod(")) << trace;
+  EXPECT_EQ(list_dir(file("team")),
+            (std::vector<std::string>{"new.8xp", "twin.8xp"}));
+}
+#endif  // __linux__
 
 TEST_F(Var8xTest, StandardInputReadErrorsAreReported) {
   POSIX_ONLY("a directory or a closed descriptor as standard input");

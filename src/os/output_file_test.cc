@@ -190,37 +190,6 @@ TEST_F(OutputFileTest, APathJustUnderTheSystemLimitIsWritten) {
 }
 
 #if defined(__linux__)
-// A POSIX ACL as the kernel stores it in system.posix_acl_access: version
-// 2, then (tag, permissions, id) entries, all little-endian.
-std::string acl_xattr(unsigned user, unsigned user_permissions,
-                      unsigned group_permissions, unsigned mask) {
-  std::string acl;
-  auto put = [&acl](uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-      acl.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-    }
-  };
-  put(2, 4);
-  const uint32_t undefined = 0xFFFFFFFF;
-  const uint32_t entries[][3] = {{0x01, 6, undefined},
-                                 {0x02, user_permissions, user},
-                                 {0x04, group_permissions, undefined},
-                                 {0x10, mask, undefined},
-                                 {0x20, 0, undefined}};
-  for (const auto& entry : entries) {
-    put(entry[0], 2);
-    put(entry[1], 2);
-    put(entry[2], 4);
-  }
-  return acl;
-}
-
-std::string xattr_of(const std::string& path, const char* name) {
-  std::string value(256, '\0');
-  const ssize_t n = getxattr(path.c_str(), name, value.data(), value.size());
-  return n < 0 ? std::string("(none)") : value.substr(0, size_t(n));
-}
-
 TEST_F(OutputFileTest, AnAclAndExtendedAttributesSurviveARewrite) {
   const std::string out = file("out.8xp");
   ASSERT_TRUE(write_file(out, OLD));
@@ -538,6 +507,7 @@ TEST_F(OtherUserTest,
   }
 }
 
+#if defined(__linux__)
 // The capability set that lets a program open raw sockets, as the kernel
 // stores it in security.capability (revision 2, effective).
 std::string capability_xattr() {
@@ -599,7 +569,6 @@ TEST_F(OtherUserTest, AReplacementLosesWhatTheSystemStripsOnAWrite) {
   }
 }
 
-#if defined(__linux__)
 // Inode flags (as chattr sets them) added to a file or directory for the
 // life of the object, and taken off again.
 class InodeFlags {
