@@ -37,31 +37,34 @@ int fd_of(const Handle& handle) { return static_cast<int>(handle.get()); }
 
 // The signals whose default action ends the process, all of which must take
 // a named temporary file with them. SIGKILL cannot be caught.
-std::vector<int> ending_signals() {
-  std::vector<int> signals = {
-      SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
-      SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
-      SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+const std::vector<int>& ending_signals() {
+  static const std::vector<int> all = [] {
+    std::vector<int> signals = {
+        SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+        SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+        SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
 #ifdef SIGSTKFLT
-      SIGSTKFLT,
+        SIGSTKFLT,
 #endif
 #ifdef SIGPOLL
-      SIGPOLL,
+        SIGPOLL,
 #endif
 #ifdef SIGPWR
-      SIGPWR,
+        SIGPWR,
 #endif
 #ifdef SIGEMT
-      SIGEMT,
+        SIGEMT,
 #endif
 #ifdef SIGLOST
-      SIGLOST,
+        SIGLOST,
 #endif
-  };
+    };
 #ifdef SIGRTMIN
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) signals.push_back(s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) signals.push_back(s);
 #endif
-  return signals;
+    return signals;
+  }();
+  return all;
 }
 
 // The named temporary file that a signal must take with it, if any: its
@@ -267,7 +270,15 @@ Error copy_extended_attributes(int from, int to) {
 Error copy_extended_attributes(int, int) { return {}; }
 #endif
 
-#if defined(FS_IOC_GETFLAGS) && defined(FS_FL_USER_MODIFIABLE)
+#if defined(FS_IOC_GETFLAGS) && defined(FS_NOCOW_FL)
+// The inode flags that chattr sets: the rest (extents, inline data,
+// encryption, ...) are the filesystem's own record of how it keeps the file.
+constexpr int SETTABLE_FLAGS =
+    FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_IMMUTABLE_FL |
+    FS_APPEND_FL | FS_NODUMP_FL | FS_NOATIME_FL | FS_NOCOMP_FL |
+    FS_JOURNAL_DATA_FL | FS_NOTAIL_FL | FS_DIRSYNC_FL | FS_TOPDIR_FL |
+    FS_NOCOW_FL | FS_PROJINHERIT_FL;
+
 // Where the filesystem has no inode flags, or no project ids, there are none
 // to carry.
 bool no_such_feature(int error) {
@@ -282,7 +293,7 @@ Error copy_inode_flags(int from, int to) {
     return no_such_feature(errno) ? Error{} : last_error();
   }
   if (ioctl(to, FS_IOC_GETFLAGS, &present) != 0) return last_error();
-  constexpr int USER = FS_FL_USER_MODIFIABLE;
+  constexpr int USER = SETTABLE_FLAGS;
   if ((wanted & USER) == (present & USER)) return {};
   int flags = (present & ~USER) | (wanted & USER);
   if (ioctl(to, FS_IOC_SETFLAGS, &flags) != 0) return last_error();
@@ -473,12 +484,13 @@ Error create_named(const Handle& directory, const std::string& name,
 
 Error link_nameless(Temp* temp, const Handle& directory,
                     const std::string& name, bool temporary) {
+  const int fd = fd_of(temp->file);
+  if (!temporary) return link_by_descriptor(fd, fd_of(directory), name);
   const CleanupSignalsBlocked blocked;
-  if (Error error =
-          link_by_descriptor(fd_of(temp->file), fd_of(directory), name)) {
+  if (Error error = link_by_descriptor(fd, fd_of(directory), name)) {
     return error;
   }
-  if (temporary) register_pending(temp, fd_of(directory), name);
+  register_pending(temp, fd_of(directory), name);
   return {};
 }
 
@@ -529,7 +541,7 @@ Error write_all(const Handle& file, const uint8_t* data, size_t size) {
 }
 
 Error copy_flags(const Handle& from, const Handle& to) {
-#if defined(FS_IOC_GETFLAGS) && defined(FS_FL_USER_MODIFIABLE)
+#if defined(FS_IOC_GETFLAGS) && defined(FS_NOCOW_FL)
   if (Error error = copy_inode_flags(fd_of(from), fd_of(to))) return error;
   return copy_project_id(fd_of(from), fd_of(to));
 #else
