@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -512,6 +513,22 @@ TEST_F(Var8xTest, AnotherUsersRunWritesOnlyWhatThatUserMay) {
 const char STRACE[] =
     "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace";
 
+// A sanitizer's runtime reads its options, and does its leak check, through
+// /proc, so where /proc is hidden it cannot be told to stand aside: it ends
+// a run that ends normally with its own error, and takes the signals of a
+// fault over.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 #define NEEDS_STRACE()                                 \
   POSIX_ONLY("strace");                                \
   if (shell("command -v strace >/dev/null 2>&1") != 0) \
@@ -630,29 +647,44 @@ TEST_F(Var8xTest, ASignalDuringAWriteInPlaceWaitsUntilTheFileIsWhole) {
   const Bytes image = encoded("A", payload);
   const Bytes short_old = {'o', 'l', 'd'};
   const Bytes long_old = Bytes(4000, 'o');
+  put("A.bin", payload);
+  const std::string refused = " -e inject=/^rename:error=EPERM";
+  // Which of the run's writes is the one in place: a sanitizer's runtime
+  // makes writes of its own.
+  put("out.8xp", long_old);
+  ASSERT_EQ(
+      shell(std::string(STRACE) + " -o .trace -e trace=write,lseek,/^rename" +
+            refused + " \"$V\" A -of out.8xp >/dev/null"),
+      0);
+  const std::string trace = take(".trace");
+  const size_t in_place = trace.find("lseek(");
+  ASSERT_NE(in_place, std::string::npos) << trace;
+  int writes = 0;
+  for (size_t at = 0; at < in_place; at = trace.find('\n', at) + 1) {
+    if (trace.compare(at, 6, "write(") == 0) ++writes;
+  }
+  const std::string in_place_write = std::to_string(writes + 1);
   const struct {
-    const char* step;  // where strace sends it: the second write and
-                       // truncate are the in-place ones
+    std::string step;  // where strace sends it: the truncate in place is the
+                       // second, after that of the temporary file
     int signal_number;
     const Bytes& old;
   } cases[] = {
       {"fallocate", SIGINT, short_old},
-      {"lseek", SIGHUP, long_old},
-      {"write:when=2", SIGTERM, long_old},
-      {"write:when=2", SIGINT, short_old},
+      {"lseek", SIGHUP, short_old},
+      {"write:when=" + in_place_write, SIGTERM, long_old},
+      {"write:when=" + in_place_write, SIGINT, short_old},
       {"ftruncate:when=2", SIGTERM, long_old},
   };
-  put("A.bin", payload);
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.step) + " " + strsignal(c.signal_number));
+    SCOPED_TRACE(c.step + " " + strsignal(c.signal_number));
     put("out.8xp", c.old);
-    const std::string step =
-        std::string(c.step).substr(0, std::string(c.step).find(':'));
-    const std::string command =
-        std::string(STRACE) + " -o /dev/null -e trace=/^rename," + step +
-        " -e inject=/^rename:error=EPERM -e inject=" + c.step +
-        ":signal=" + std::to_string(c.signal_number) +
-        " \"$V\" A -of out.8xp >/dev/null 2>&1";
+    const std::string syscall = c.step.substr(0, c.step.find(':'));
+    const std::string command = std::string(STRACE) +
+                                " -o /dev/null -e trace=/^rename," + syscall +
+                                refused + " -e inject=" + c.step +
+                                ":signal=" + std::to_string(c.signal_number) +
+                                " \"$V\" A -of out.8xp >/dev/null 2>&1";
     EXPECT_EQ(shell(command), 128 + c.signal_number);
     EXPECT_EQ(read_file(file("out.8xp")), image);
     EXPECT_EQ(list_dir(dir_.path()),
@@ -698,7 +730,13 @@ TEST_F(Var8xTest, AKilledRunLeavesTheOldFileAndNothingElse) {
   std::vector<Case> cases = {
       {SIGKILL, false}, {SIGTERM, false}, {SIGQUIT, false}, {SIGRTMIN, false}};
   for (int s : ending_signals()) {
-    if (hide_proc) cases.push_back({s, true});
+    const bool fault =
+        s == SIGSEGV || s == SIGBUS || s == SIGFPE || s == SIGILL;
+    if (hide_proc && !(fault && SANITIZED)) cases.push_back({s, true});
+  }
+  if (SANITIZED) {
+    std::cout << "sanitized: SIGSEGV, SIGBUS, SIGFPE and SIGILL with a named "
+                 "temporary file left out\n";
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(strsignal(c.signal_number)) +
@@ -723,6 +761,7 @@ TEST_F(Var8xTest, AKilledRunLeavesTheOldFileAndNothingElse) {
 // mode, so that nobody whom the ACL denies can open it meanwhile.
 TEST_F(Var8xTest, TheNamedFallbackGivesWhatTheShellGives) {
   NEEDS_STRACE();
+  if (SANITIZED) GTEST_SKIP() << "a sanitizer's runtime needs /proc";
   if (shell(without_proc("true") + " 2>/dev/null") != 0) {
     GTEST_SKIP() << "needs a mount namespace of its own, to hide /proc";
   }
