@@ -1,10 +1,10 @@
 // How an output file is written: the one policy for every system. The system
 // calls it stands on are in output_file_sys.h.
-#include "os/output_file.h"
+#include "output_file.h"
 
 #include <chrono>
 
-#include "os/output_file_sys.h"
+#include "output_file_sys.h"
 
 namespace output_file_sys {
 

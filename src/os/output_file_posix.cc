@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "os/output_file_sys.h"
+#include "output_file_sys.h"
 
 namespace output_file_sys {
 

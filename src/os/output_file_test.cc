@@ -1,4 +1,4 @@
-#include "os/output_file.h"
+#include "output_file.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
