@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "codec/variable_file.h"
 #include "fuzz_check.h"
+#include "variable_file.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "codec/variable_file.h"
 #include "fuzz_check.h"
+#include "variable_file.h"
 
 namespace {
 

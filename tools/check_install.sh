@@ -1,44 +1,47 @@
 #!/bin/sh
-# Installs the build in BUILD_DIR into a scratch prefix, checks that exactly
-# the executable, the man page, the shell completions and the CMake package
-# land where users and their tools look for them, that the installed program
-# runs, and that the man page renders without a warning.
+# Installs the build in BUILD_DIR into a scratch prefix, as a user's
+# `cmake --install` does, and finds each file from where its tool looks for
+# it: the program on PATH runs; man finds the man page, which renders without
+# a warning and has its sections and version; bash-completion and fish load
+# the completion through XDG_DATA_DIRS; and zsh, for the Debian package's
+# prefix /usr, has the zsh completion's folder on its fpath. Which files go
+# where is install()'s to say: this lists them, and writes no list of its
+# own. (The CMake package is found by tools/check_cmake_package.sh.)
 set -eu
 build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-expected="bin/var8x
-lib/cmake/var8x/var8x-config-version.cmake
-lib/cmake/var8x/var8x-config.cmake
-share/bash-completion/completions/var8x
-share/fish/vendor_completions.d/var8x.fish
-share/man/man1/var8x.1
-share/zsh/vendor-completions/_var8x"
-found=$(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
-if [ "$found" != "$expected" ]; then
-  printf 'installed files:\n%s\nexpected:\n%s\n' "$found" "$expected" >&2
-  exit 1
+echo "installed:"
+(cd "$prefix" && find . -type f | sed 's|^\./|  |' | LC_ALL=C sort)
+
+out=$(PATH="$prefix/bin:$PATH" var8x 2>&1 || true)
+[ "$out" = "Bad parameters." ] || { echo "the installed var8x said: $out" >&2; exit 1; }
+[ "$(PATH="$prefix/bin:$PATH" command -v var8x)" = "$prefix/bin/var8x" ] ||
+  { echo "var8x is not installed where PATH=\$prefix/bin finds it" >&2; exit 1; }
+
+if command -v man >/dev/null; then
+  page=$(MANPATH="$prefix/share/man" man -w var8x 2>/dev/null) ||
+    { echo "man finds no page var8x under $prefix/share/man" >&2; exit 1; }
+else
+  echo "man not installed: the page is taken by its name"
+  page=$(find "$prefix" -type f -name var8x.1)
 fi
-
-out=$("$prefix/bin/var8x" 2>&1 || true)
-[ "$out" = "Bad parameters." ] || { echo "installed var8x said: $out" >&2; exit 1; }
-
 # The page uses a table, hence -t; -ww turns on every warning.
-warnings=$(groff -t -man -Tutf8 -ww -z "$prefix/share/man/man1/var8x.1" 2>&1)
+warnings=$(groff -t -man -Tutf8 -ww -z "$page" 2>&1)
 if [ -n "$warnings" ]; then
   printf 'man page warnings:\n%s\n' "$warnings" >&2
   exit 1
 fi
-rendered=$(groff -t -man -Tutf8 -P-cbou "$prefix/share/man/man1/var8x.1" 2>/dev/null)
+rendered=$(groff -t -man -Tutf8 -P-cbou "$page" 2>/dev/null)
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" "THE OUTPUT FILE" \
   "FILE FORMAT" LIMITS EXAMPLES "REPORTING BUGS" "SEE ALSO"; do
   printf '%s\n' "$rendered" | grep -q "^$section" ||
     { echo "man page lacks $section" >&2; exit 1; }
 done
 version=$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' \
-  "$prefix/lib/cmake/var8x/var8x-config-version.cmake")
+  "$(find "$prefix" -type f -name var8x-config-version.cmake)")
 printf '%s\n' "$rendered" | grep -q "var8x $version" ||
   { echo "man page does not give the version $version" >&2; exit 1; }
 
@@ -63,4 +66,15 @@ if command -v fish >/dev/null; then
     { echo "fish did not load the installed completion: $offered" >&2; exit 1; }
 else
   echo "fish not installed: its loading was not tried"
+fi
+
+# zsh takes completion functions from the folders on its fpath; Debian's has
+# the one that the Debian package, installed under /usr, puts _var8x in.
+if command -v zsh >/dev/null; then
+  zsh_file=$(cd "$prefix" && find . -type f -name _var8x)
+  zsh_dir=/usr/$(dirname "${zsh_file#./}")
+  zsh -fc 'print -rl -- $fpath' | grep -qx "$zsh_dir" ||
+    { echo "zsh's fpath lacks $zsh_dir, where _var8x is installed under /usr" >&2; exit 1; }
+else
+  echo "zsh not installed: its fpath was not looked at"
 fi

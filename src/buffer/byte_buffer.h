@@ -91,7 +91,6 @@ class ByteBuffer {
   uint32_t unread_length() const { return length_ - read_pos_; }
   uint32_t room() const { return capacity_ - length_; }
   uint32_t read_pos() const { return read_pos_; }
-  uint32_t capacity() const { return capacity_; }
   uint32_t length() const { return length_; }
   bool underflow() const { return underflow_; }
   bool overflow() const { return overflow_; }

@@ -1,4 +1,4 @@
-#include "buffer/byte_buffer.h"
+#include "byte_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "buffer/file_transfer.h"
+#include "file_transfer.h"
 
-#include "os/output_file.h"
-#include "os/process.h"
+#include "output_file.h"
+#include "process.h"
 
 bool read_stream(std::FILE* in, ByteBuffer& buffer) {
   const uint32_t room = buffer.room();

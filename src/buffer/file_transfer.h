@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "buffer/byte_buffer.h"
+#include "byte_buffer.h"
 
 // As an input path, standard input; as an output path, standard output.
 inline constexpr const char* STDIO_NAME = ".";

@@ -1,4 +1,4 @@
-#include "buffer/file_transfer.h"
+#include "file_transfer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "os/process.h"
+#include "process.h"
 #include "test_util.h"
 
 namespace {

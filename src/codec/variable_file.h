@@ -37,7 +37,7 @@
 #include <array>
 #include <cstdint>
 
-#include "buffer/byte_buffer.h"
+#include "byte_buffer.h"
 
 inline constexpr char FILE_SIGNATURE[] = "**TI83F*";
 inline constexpr uint32_t SIGNATURE_SIZE = 8;

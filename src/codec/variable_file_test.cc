@@ -1,4 +1,4 @@
-#include "codec/variable_file.h"
+#include "variable_file.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include <span>
 #include <string>
 
-#include "codec/variable_file.h"
+#include "variable_file.h"
 
 enum class Direction { TO, FROM };
 

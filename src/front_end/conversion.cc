@@ -1,4 +1,4 @@
-#include "front_end/conversion.h"
+#include "conversion.h"
 
 const char* outcome_message(Outcome outcome) {
   switch (outcome) {

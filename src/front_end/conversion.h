@@ -5,9 +5,9 @@
 #ifndef VAR8X_FRONT_END_CONVERSION_H_
 #define VAR8X_FRONT_END_CONVERSION_H_
 
-#include "buffer/byte_buffer.h"
-#include "codec/variable_file.h"
-#include "front_end/command_line.h"
+#include "byte_buffer.h"
+#include "command_line.h"
+#include "variable_file.h"
 
 enum class Outcome { SUCCEEDED, BAD_PARAMETERS, CANT_READ, FAILED, CANT_WRITE };
 

@@ -1,9 +1,9 @@
-#include "front_end/driver.h"
+#include "driver.h"
 
 #include <cstdio>
 
-#include "buffer/file_transfer.h"
-#include "front_end/conversion.h"
+#include "conversion.h"
+#include "file_transfer.h"
 
 int run_var8x(int argc, const char* const* argv) {
   Conversion conversion;

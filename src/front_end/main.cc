@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "front_end/driver.h"
-#include "os/process.h"
+#include "driver.h"
+#include "process.h"
 
 int main(int argc, char** argv) {
   prepare_process();

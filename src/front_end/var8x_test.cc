@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "buffer/byte_buffer.h"
-#include "codec/variable_file.h"
-#include "front_end/var8x_process_test_util.h"
+#include "byte_buffer.h"
 #include "test_util.h"
+#include "var8x_process_test_util.h"
+#include "variable_file.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // How an output file is written: the one policy for every system, with the
 // system's reason for each step in hand (see the table in output_file.h). The
 // system calls it stands on are in output_file_sys.h.
-#include "os/output_file.h"
+#include "output_file.h"
 
 #include <algorithm>
 #include <chrono>
 
-#include "os/output_file_sys.h"
+#include "output_file_sys.h"
 
 using namespace output_file_sys;
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "os/output_file_sys.h"
+#include "output_file_sys.h"
 
 namespace output_file_sys {
 

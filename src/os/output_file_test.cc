@@ -1,4 +1,4 @@
-#include "os/output_file.h"
+#include "output_file.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -23,7 +23,7 @@
 #include <fstream>
 #include <functional>
 
-#include "os/output_file_sys.h"
+#include "output_file_sys.h"
 #include "test_util.h"
 
 namespace {

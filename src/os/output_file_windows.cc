@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
-#include "os/output_file_sys.h"
-#include "os/text_windows.h"
+#include "output_file_sys.h"
+#include "text_windows.h"
 
 namespace output_file_sys {
 

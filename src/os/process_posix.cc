@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "os/process.h"
+#include "process.h"
 
 void prepare_process() {
   signal(SIGPIPE, SIG_IGN);

@@ -6,8 +6,8 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include "os/process.h"
-#include "os/text_windows.h"
+#include "process.h"
+#include "text_windows.h"
 
 void prepare_process() {}
 

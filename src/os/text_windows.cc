@@ -1,4 +1,4 @@
-#include "os/text_windows.h"
+#include "text_windows.h"
 
 #include <windows.h>
 

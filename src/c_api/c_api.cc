@@ -1,4 +1,4 @@
-#include "front_end/c_api.h"
+#include "c_api.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "front_end/conversion.h"
+#include "conversion.h"
 
 struct Var8xResult {
   Outcome outcome = Outcome::FAILED;

@@ -2,7 +2,7 @@
 // and inputs, the conversion on memory must give the program's status line,
 // exit status, output bytes and output file name, the program being run in a
 // scratch directory with the same arguments and the input as a file.
-#include "front_end/c_api.h"
+#include "c_api.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "codec/variable_file.h"
-#include "front_end/var8x_process_test_util.h"
 #include "test_util.h"
+#include "var8x_process_test_util.h"
+#include "variable_file.h"
 
 namespace {
 

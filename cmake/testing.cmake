@@ -1,0 +1,92 @@
+# Included by the top CMakeLists.txt: whether the tests are built, GoogleTest,
+# and the functions that the rooms add their tests with.
+#
+# CTest's BUILD_TESTING, here OFF unless asked for: a plain configure, and the
+# release preset, build var8x alone and need no GoogleTest. The test workflow
+# and the developer presets turn it on.
+option(BUILD_TESTING "Build the tests (the C++ suite needs GoogleTest)" OFF)
+include(CTest)
+
+if(BUILD_TESTING)
+  set(VAR8X_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/corpus/real"
+      CACHE PATH "Directory of real variable files with a MANIFEST.tsv")
+endif()
+
+# The C++ suite runs natively (under wine for Windows); the browser page's
+# build has tests of its own, in web/.
+if(BUILD_TESTING AND NOT EMSCRIPTEN)
+  set(var8x_cxx_tests ON)
+else()
+  set(var8x_cxx_tests OFF)
+endif()
+
+if(var8x_cxx_tests)
+  # A cross or libc++ build cannot link the system's GoogleTest, which was
+  # built for the host's libstdc++; it builds one from source instead.
+  set(VAR8X_GTEST_SOURCE_DIR "" CACHE PATH
+      "Build GoogleTest from these sources (such as /usr/src/googletest)")
+  if(VAR8X_GTEST_SOURCE_DIR)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(${VAR8X_GTEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL SYSTEM)
+    # Its own CMake defines the GTest:: names that find_package would.
+  else()
+    find_package(GTest)
+    if(NOT GTest_FOUND)
+      message(FATAL_ERROR "The tests (BUILD_TESTING) need GoogleTest: install "
+                          "it (Debian: libgtest-dev), or name its sources with "
+                          "-DVAR8X_GTEST_SOURCE_DIR=DIR. To build var8x "
+                          "without its tests, configure with -DBUILD_TESTING=OFF.")
+    endif()
+  endif()
+  include(GoogleTest)
+
+  # src/test_util.h alone in a folder of its own, which the tests include it
+  # from by its bare name: a test sees no folder under src/ but its own and
+  # those of the layers it links.
+  set(var8x_test_util_dir ${PROJECT_BINARY_DIR}/test_util)
+  file(MAKE_DIRECTORY ${var8x_test_util_dir})
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/test_util.h
+       ${var8x_test_util_dir}/test_util.h SYMBOLIC COPY_ON_ERROR)
+  # Where the link had to be a copy, an edit configures the copy again.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/src/test_util.h)
+  add_library(var8x_test_util INTERFACE)
+  target_compile_options(var8x_test_util INTERFACE "-iquote${var8x_test_util_dir}")
+  target_link_libraries(var8x_test_util INTERFACE GTest::gtest GTest::gtest_main)
+  if(WIN32)
+    # Wine finds no mingw runtime DLLs: link them in.
+    target_link_options(var8x_test_util INTERFACE -static)
+  endif()
+endif()
+
+# var8x_add_tests(NAME SOURCES... LIBRARIES...): a test program of a folder's
+# own, linked with what that folder builds on and nothing more.
+function(var8x_add_tests name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBRARIES")
+  if(NOT var8x_cxx_tests)
+    return()
+  endif()
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} var8x_test_util
+                        var8x_warnings)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# var8x_add_tool_test(NAME TOOL COMMAND...): runs COMMAND, in which the word
+# TOOL stands for TOOL's path, or reports the test as skipped where TOOL is
+# not installed (CI installs every one).
+function(var8x_add_tool_test name tool)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
+  string(TOUPPER "VAR8X_${tool}" variable)
+  find_program(${variable} ${tool})
+  if(${variable})
+    list(TRANSFORM ARGN REPLACE "^TOOL$" "${${variable}}")
+    add_test(NAME ${name} COMMAND ${ARGN})
+  else()
+    add_test(NAME ${name} COMMAND sh -c "echo '${tool} not found'; exit 77")
+  endif()
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+endfunction()

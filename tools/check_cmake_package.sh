@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# Builds examples/cmake against the CMake package of an installed var8x and
+# checks the variable files it makes byte for byte; then its rebuilds, the
+# names var8x_add_variable() gives, the calls it refuses and the package's
+# version rule.
+#
+#   tools/check_cmake_package.sh (--prefix DIR | --build-dir DIR)
+#
+# --prefix: an installed or unpacked var8x; --build-dir: a build, installed
+# into a scratch prefix first. The rebuild check touches the prefix's
+# program, so give it a scratch prefix. CMAKE_GENERATOR picks the generator,
+# as for cmake itself.
+set -euo pipefail
+check=check_cmake_package
+source "$(dirname "$0")/check_lib.sh"
+take_prefix "$@"
+var8x=$(packaged_program)
+examples=$scratch/examples
+project=$examples/cmake
+build=$scratch/build
+package_dir=""  # where the example found the package
+
+# The example, and what the same options give on the command line.
+build_the_example() {
+  cp -R "$source_dir/examples" "$examples"
+  cmake -S "$project" -B "$build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+  package_dir=$(sed -n 's/^var8x_DIR:PATH=//p' "$build/CMakeCache.txt")
+  case $package_dir in
+  "$prefix"/*) ;;
+  *) fail "find_package found var8x in '$package_dir', not under $prefix" ;;
+  esac
+  cmake --build "$build" >/dev/null
+
+  "$var8x" HELLO -if "$examples/HELLO.bin" -of "$scratch/HELLO.8xp" \
+    -type prgm -comment "Hello, world" >/dev/null
+  "$var8x" GREETING -if "$project/greeting.txt" -of "$scratch/GREETING.8xv" \
+    -type appv -mem arc -version 1 >/dev/null
+  same_file "$build/HELLO.8xp" "$scratch/HELLO.8xp"
+  same_file "$build/GREETING.8xv" "$scratch/GREETING.8xv"
+  check_header "$build/HELLO.8xp" 05 HELLO 00 00
+  check_header "$build/GREETING.8xv" 15 GREETING 01 80
+  [ "$(bytes "$build/HELLO.8xp" 11 12)" = "$(hex_of 'Hello, world')" ] ||
+    fail "HELLO.8xp: comment $(bytes "$build/HELLO.8xp" 11 12)"
+}
+
+# remade [FILE...]: touches the FILEs and rebuilds the example, then prints
+# the variable files that were made again. Times are set rather than waited
+# for: inputs, then outputs, then a stamp lie in the past, a touched file is
+# newer than all of them, and a file made again is newer than the stamp.
+remade() {
+  local now file stamp=$scratch/stamp made=""
+  now=$(date +%s)
+  touch -d "@$((now - 30))" "$examples/HELLO.bin" "$project/greeting.txt" \
+    "$var8x"
+  touch -d "@$((now - 20))" "$build/HELLO.8xp" "$build/GREETING.8xv"
+  touch -d "@$((now - 10))" "$stamp"
+  [ $# -eq 0 ] || touch "$@"
+  cmake --build "$build" >/dev/null
+  for file in HELLO.8xp GREETING.8xv; do
+    [ "$build/$file" -nt "$stamp" ] && made="$made $file"
+  done
+  echo "${made# }"
+}
+
+# Made again when the input or var8x changes, and only then.
+check_rebuilds() {
+  [ "$(remade)" = "" ] || fail "a build with nothing changed made variable files again"
+  [ "$(remade "$project/greeting.txt")" = "GREETING.8xv" ] ||
+    fail "a changed greeting.txt did not remake exactly GREETING.8xv"
+  [ "$(remade "$var8x")" = "HELLO.8xp GREETING.8xv" ] ||
+    fail "a changed var8x did not remake both files"
+}
+
+# An OUTPUT of its own, relative to the binary directory, in a directory
+# that does not exist yet; and the default extension of each type.
+check_output_names() {
+  local probe=$scratch/probe
+  mkdir "$probe"
+  cp "$examples/HELLO.bin" "$probe/"
+  cat >"$probe/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.20)
+project(probe LANGUAGES NONE)
+find_package(var8x 1.2 REQUIRED)
+var8x_add_variable(a NAME LONGNAME_1 INPUT HELLO.bin OUTPUT dist/a.8xp)
+var8x_add_variable(b NAME B INPUT HELLO.bin)
+var8x_add_variable(c NAME C INPUT HELLO.bin TYPE appv)
+get_target_property(output a VAR8X_OUTPUT)
+file(WRITE ${CMAKE_BINARY_DIR}/output_of_a.txt "${output}")
+EOF
+  cmake -S "$probe" -B "$probe/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+  cmake --build "$probe/build" >/dev/null
+  [ "$(cat "$probe/build/output_of_a.txt")" = "$probe/build/dist/a.8xp" ] ||
+    fail "VAR8X_OUTPUT of a is $(cat "$probe/build/output_of_a.txt")"
+  "$var8x" LONGNAME_1 -if "$probe/HELLO.bin" -of "$scratch/a.8xp" >/dev/null
+  "$var8x" B -if "$probe/HELLO.bin" -of "$scratch/b.8xp" >/dev/null
+  "$var8x" C -if "$probe/HELLO.bin" -of "$scratch/c.8xv" -type appv >/dev/null
+  same_file "$probe/build/dist/a.8xp" "$scratch/a.8xp"
+  same_file "$probe/build/B.8xp" "$scratch/b.8xp"
+  same_file "$probe/build/C.8xv" "$scratch/c.8xv"
+  check_header "$probe/build/B.8xp" 06 B 00 00
+}
+
+# configure_probe NAME CALL...: a project of the lines CALL after
+# find_package(var8x), configured in a fresh directory with its output in
+# $scratch/NAME.log; the status of the configure.
+configure_probe() {
+  local dir=$scratch/$1
+  shift
+  rm -rf "$dir"
+  mkdir "$dir"
+  printf '%s\n' "cmake_minimum_required(VERSION 3.20)" \
+    "project(probe LANGUAGES NONE)" "$@" >"$dir/CMakeLists.txt"
+  cmake -S "$dir" -B "$dir/build" -DCMAKE_PREFIX_PATH="$prefix" \
+    >"$dir.log" 2>&1
+}
+
+# Calls the function refuses, each with what it says.
+check_refusals() {
+  local call message
+  while IFS='|' read -r call message; do
+    if configure_probe refused "find_package(var8x 1.2 REQUIRED)" "$call"; then
+      fail "accepted: $call"
+    fi
+    # CMake wraps its messages: compare with the blanks run together.
+    tr -s ' \n' '  ' <"$scratch/refused.log" | grep -q -F "$message" ||
+      fail "'$call' did not say '$message':$(cat "$scratch/refused.log")"
+  done <<'EOF'
+var8x_add_variable(t INPUT x.bin)|NAME is required
+var8x_add_variable(t NAME "" INPUT x.bin)|NAME is required
+var8x_add_variable(t NAME -x INPUT x.bin)|NAME may not begin with "-"
+var8x_add_variable(t NAME A)|INPUT is required
+var8x_add_variable(t NAME A INPUT x.bin TYPE PRGM)|TYPE is prgm, protprgm or appv
+var8x_add_variable(t NAME A INPUT x.bin VERSION 256)|VERSION is a number from 0 to 255
+var8x_add_variable(t NAME A INPUT x.bin VERSION 1a)|VERSION is a number from 0 to 255
+var8x_add_variable(t NAME A INPUT x.bin COMMENT "a;b")|COMMENT may not hold
+var8x_add_variable(t NAME A INPUT x.bin ARCHIVE)|unknown arguments: ARCHIVE
+var8x_add_variable(t NAME A INPUT x.bin TYPE)|no value after TYPE
+EOF
+}
+
+# The version rule: any 1.x from 1.0 to this one; no later one, no 2.
+check_version_rule() {
+  local version major minor wanted
+  version=$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' \
+    "$package_dir/var8x-config-version.cmake")
+  major=${version%%.*}
+  minor=${version#*.}
+  minor=${minor%%.*}
+  for wanted in "$major.0|found" "$major.$minor|found" "$version|found" \
+    "$major.$((minor + 1))|not found" "$((major + 1))|not found"; do
+    configure_probe version "find_package(var8x ${wanted%|*})" \
+      'if(TARGET var8x::var8x)' 'message(STATUS "var8x: found")' \
+      'else()' 'message(STATUS "var8x: not found")' 'endif()' ||
+      fail "find_package(var8x ${wanted%|*}) failed"
+    grep -q -x -e "-- var8x: ${wanted#*|}" "$scratch/version.log" ||
+      fail "find_package(var8x ${wanted%|*}) with $version installed: not ${wanted#*|}"
+  done
+}
+
+build_the_example
+check_rebuilds
+check_output_names
+check_refusals
+check_version_rule
+echo "$check: the CMake package builds what var8x builds"
