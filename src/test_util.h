@@ -1,20 +1,33 @@
-// Helpers shared by the tests: a scratch directory and whole-file access.
-// Paths are UTF-8 text, as the program takes them.
+// Helpers shared by the tests: a scratch directory and a fixture around it,
+// whole-file access, a buffer's bytes, running commands (the built var8x among
+// them) and running code as another user. Paths are UTF-8 text, as the
+// program takes them.
 #ifndef VAR8X_TEST_UTIL_H_
 #define VAR8X_TEST_UTIL_H_
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+#if defined(__linux__)
+#include <sys/xattr.h>
+#endif
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
-
-#if defined(__linux__)
-#include <sys/xattr.h>
-#endif
 
 using Bytes = std::vector<uint8_t>;
 
@@ -97,6 +110,200 @@ inline Bytes counting_bytes(size_t n, uint8_t first = 0) {
   for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(first + i);
   return bytes;
 }
+
+// The written bytes of a ByteBuffer, and bytes appended to one.
+template <class Buffer>
+Bytes contents(const Buffer& buffer) {
+  return Bytes(buffer.data(), buffer.data() + buffer.length());
+}
+
+template <class Buffer>
+void fill(Buffer& buffer, const Bytes& bytes) {
+  buffer.append_bytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+// A test with a scratch directory of its own.
+class ScratchDirTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.ok()); }
+  std::string file(const std::string& name) const { return dir_.file(name); }
+  void put(const std::string& name, const Bytes& bytes) {
+    ASSERT_TRUE(write_file(file(name), bytes));
+  }
+  TempDir dir_;
+};
+
+// ---- Running commands: through sh, or through cmd on Windows. ----
+
+#ifdef _WIN32
+inline constexpr bool ON_WINDOWS = true;
+// Status lines are text, and Windows text lines end in CR LF.
+inline constexpr char EOL[] = "\r\n";
+inline const std::string NO_INPUT = "<NUL";
+#else
+inline constexpr bool ON_WINDOWS = false;
+inline constexpr char EOL[] = "\n";
+inline const std::string NO_INPUT = "</dev/null";
+#endif
+
+// (Built with append only: GCC 12 warns wrongly about
+// `"literal" + std::string` at -O3.)
+inline std::string line(const char* text) {
+  return std::string(text).append(EOL);
+}
+
+inline const std::string SUCCEEDED = line("Conversion succeeded.");
+inline const std::string BAD_PARAMETERS = line("Bad parameters.");
+inline const std::string CANT_READ = line("Can't read input file.");
+inline const std::string FAILED = line("Conversion failed.");
+inline const std::string CANT_WRITE = line("Can't write output file.");
+
+#ifdef _WIN32
+// The text as one argument for a program started by cmd: in double quotes,
+// with the quoting of the C runtime's argument parser.
+inline std::string quote(const std::string& text) {
+  std::string quoted = "\"";
+  size_t backslashes = 0;
+  for (char c : text) {
+    if (c == '\\') {
+      ++backslashes;
+    } else {
+      if (c == '"') quoted.append(backslashes + 1, '\\');
+      backslashes = 0;
+    }
+    quoted.push_back(c);
+  }
+  quoted.append(backslashes, '\\');
+  quoted.push_back('"');
+  return quoted;
+}
+#else
+// The text as one word for sh.
+inline std::string quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted.append("'\\''");
+    } else {
+      quoted.push_back(c);
+    }
+  }
+  quoted.push_back('\'');
+  return quoted;
+}
+#endif
+
+#ifdef VAR8X_BINARY
+// The built var8x, for the tests that run it. Under wine the build
+// directory's host path means nothing: there it is the var8x.exe beside the
+// test program.
+inline std::string var8x_path() {
+#ifdef _WIN32
+  std::wstring self(32768, L'\0');
+  const DWORD n = GetModuleFileNameW(nullptr, self.data(), 32768);
+  self.resize(n);
+  return utf8_of(std::filesystem::path(self).parent_path() / "var8x.exe");
+#else
+  return VAR8X_BINARY;
+#endif
+}
+#endif
+
+// Runs a command line in `directory` (cmd on Windows; sh elsewhere, with $V
+// naming var8x where the test has it) and returns its exit status, or -1
+// when it did not end normally.
+inline int run_command(const std::string& directory,
+                       const std::string& command) {
+#ifdef _WIN32
+  std::string windows_directory = directory;
+  std::replace(windows_directory.begin(), windows_directory.end(), '/', '\\');
+  std::string script = "cd /d ";
+  script.append(quote(windows_directory)).append(" && ").append(command);
+  return _wsystem(fs_path(script).c_str());
+#else
+  std::string script = "cd ";
+  script.append(quote(directory)).append(" || exit 99; ");
+#ifdef VAR8X_BINARY
+  script.append("V=").append(quote(var8x_path())).append("; ");
+#endif
+  script.append(command);
+  const int raw = std::system(script.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+}
+
+// A redirection of `stream` ("<", ">") to `path`, for sh and cmd alike.
+inline std::string redirect(const char* stream, const std::string& path) {
+  return std::string(stream).append(quote(path));
+}
+
+#ifdef VAR8X_BINARY
+// The command that starts var8x with these arguments.
+inline std::string var8x_command(const std::vector<std::string>& args) {
+  std::string command = quote(var8x_path());
+  for (const std::string& arg : args) command.append(" ").append(quote(arg));
+  return command;
+}
+
+// What a run of var8x printed, and its exit status.
+struct Var8xRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs var8x with these arguments in `directory`: `stdin_redirect` (by
+// default an empty input) and, where `stdout_redirect` is not given, its
+// standard output and error captured in two files there, which are then
+// removed. `setup` (sh only) runs first, in the same shell.
+inline Var8xRun run_var8x_in(const std::string& directory,
+                             const std::vector<std::string>& args,
+                             const std::string& stdin_redirect = NO_INPUT,
+                             const std::string& stdout_redirect = ">.stdout",
+                             const std::string& setup = "") {
+  const std::string out = directory + "/.stdout";
+  const std::string err = directory + "/.stderr";
+  std::string command = setup;
+  if (!ON_WINDOWS) command.append(" exec");
+  command.append(" ").append(var8x_command(args));
+  command.append(" ").append(stdin_redirect).append(" ");
+  command.append(stdout_redirect).append(" 2>.stderr");
+  Var8xRun run;
+  run.status = run_command(directory, command);
+  run.out = read_text(out);
+  run.err = read_text(err);
+  std::error_code ignored;
+  std::filesystem::remove(fs_path(out), ignored);
+  std::filesystem::remove(fs_path(err), ignored);
+  return run;
+}
+#endif  // VAR8X_BINARY
+
+#ifndef _WIN32
+// Runs `body` in a child process as the user and group `id`, with no
+// supplementary groups, and returns what it returned (0 to 255); -1 when the
+// child could not become that user or did not end normally. A body that
+// waits for ever (on a FIFO, say) ends after 20 seconds, as a failure.
+inline int as_user(unsigned id, const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(20);
+    if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0) {
+      _exit(255);
+    }
+    _exit(body() & 0xFF);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) == 255) {
+    return -1;
+  }
+  return WEXITSTATUS(status);
+}
+
+#define NEEDS_ROOT() \
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as other users"
+#endif  // _WIN32
 
 #if defined(__linux__)
 // A POSIX ACL as the kernel stores it in system.posix_acl_access (or

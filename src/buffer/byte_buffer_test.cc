@@ -6,14 +6,6 @@
 
 namespace {
 
-Bytes contents(const ByteBuffer& buffer) {
-  return Bytes(buffer.data(), buffer.data() + buffer.length());
-}
-
-void fill(ByteBuffer& buffer, const Bytes& bytes) {
-  buffer.append_bytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
-}
-
 TEST(ByteBufferTest, AppendByteRefusesWhenFullAndFlagSticks) {
   ByteBuffer buffer(3);
   EXPECT_TRUE(buffer.is_good());

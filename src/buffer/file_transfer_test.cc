@@ -15,14 +15,6 @@
 
 namespace {
 
-Bytes contents(const ByteBuffer& buffer) {
-  return Bytes(buffer.data(), buffer.data() + buffer.length());
-}
-
-void fill(ByteBuffer& buffer, const Bytes& bytes) {
-  buffer.append_bytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
-}
-
 // A file opened with `mode` ("rb" or "wb") holding `bytes`, at its start.
 UniqueFile file_holding(const TempDir& dir, const Bytes& bytes,
                         const char* mode) {
@@ -31,11 +23,7 @@ UniqueFile file_holding(const TempDir& dir, const Bytes& bytes,
   return UniqueFile(std::fopen(path.c_str(), mode));
 }
 
-class StreamTest : public testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(dir_.ok()); }
-  TempDir dir_;
-};
+using StreamTest = ScratchDirTest;
 
 TEST_F(StreamTest, ReadTakesEveryByteValueUnformatted) {
   const Bytes all = counting_bytes(256);

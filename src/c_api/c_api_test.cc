@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "test_util.h"
-#include "var8x_process_test_util.h"
 #include "variable_file.h"
 
 namespace {

@@ -10,33 +10,9 @@
 #include <vector>
 
 #include "test_util.h"
+#include "variable_file_test_util.h"
 
 namespace {
-
-// Copies `text` with its zero terminator into a field, as much as fits, and
-// fills the rest of the field with junk that must not reach the file.
-template <size_t N>
-void set_field(std::array<uint8_t, N>& field, const std::string& text) {
-  field.fill(0xCC);
-  std::memcpy(field.data(), text.c_str(), std::min(text.size() + 1, N));
-}
-
-VariableHeader make_header(const std::string& name,
-                           const std::string& comment = "") {
-  VariableHeader header;
-  set_field(header.comment, comment);
-  set_field(header.name, name);
-  return header;
-}
-
-Bytes encode(VariableHeader header, const Bytes& payload, bool* ok = nullptr) {
-  ByteBuffer input(BUFFER_CAPACITY);
-  input.append_bytes(payload.data(), static_cast<uint32_t>(payload.size()));
-  ByteBuffer output(BUFFER_CAPACITY);
-  const bool result = encode_variable_file(header, input, output);
-  if (ok != nullptr) *ok = result;
-  return Bytes(output.data(), output.data() + output.length());
-}
 
 Bytes slice(const Bytes& bytes, size_t offset, size_t size) {
   return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(offset),

@@ -115,7 +115,8 @@ TEST(ParseCommandLineTest, RejectsBadArguments) {
   }
 }
 
-TEST(ParseDecimalTest, SignDigitsAndWrapping) {
+// parse_decimal, and -version, which keeps its low eight bits.
+TEST(ParseDecimalTest, SignDigitsWrappingAndTheVersionByte) {
   struct Case {
     const char* text;
     int32_t value;
@@ -126,6 +127,8 @@ TEST(ParseDecimalTest, SignDigitsAndWrapping) {
       {"7", 7},
       {"+7", 7},
       {"-1", -1},
+      {"255", 255},
+      {"256", 256},
       {"300", 300},
       {"12ab", 12},
       {"abc", 0},
@@ -144,20 +147,8 @@ TEST(ParseDecimalTest, SignDigitsAndWrapping) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(parse_decimal(c.text), c.value);
-  }
-}
-
-TEST(ParseCommandLineTest, VersionKeepsTheLowEightBits) {
-  struct Case {
-    const char* text;
-    uint8_t version;
-  };
-  const Case cases[] = {{"300", 44}, {"-1", 255},  {"12ab", 12},
-                        {"abc", 0},  {"+7", 7},    {" 7", 0},
-                        {"--5", 0},  {"255", 255}, {"256", 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(parse({"A", "-version", c.text}).options.version, c.version);
+    EXPECT_EQ(parse({"A", "-version", c.text}).options.version,
+              static_cast<uint8_t>(static_cast<uint32_t>(c.value) & 0xFF));
   }
 }
 

@@ -17,10 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "byte_buffer.h"
 #include "test_util.h"
-#include "var8x_process_test_util.h"
-#include "variable_file.h"
+#include "variable_file_test_util.h"
 
 namespace {
 
@@ -28,41 +26,20 @@ namespace {
 #define POSIX_ONLY(what) \
   if (ON_WINDOWS) GTEST_SKIP() << "needs " what ", which Windows lacks"
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-class Var8xTest : public testing::Test {
+class Var8xTest : public ScratchDirTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(dir_.ok()); }
-
   // Runs a command line (sh, or cmd on Windows) in the scratch directory.
   int shell(const std::string& command) {
     return run_command(dir_.path(), command);
   }
 
-  // Runs var8x in the scratch directory. `stdin_redirect` and
-  // `stdout_redirect` are redirections; by default standard input is empty
-  // and standard output is captured. `setup` (sh only) runs first.
-  Outcome var8x(const std::vector<std::string>& args,
-                const std::string& stdin_redirect = NO_INPUT,
-                const std::string& stdout_redirect = ">.stdout",
-                const std::string& setup = "") {
-    std::string command = setup;
-    if (!ON_WINDOWS) command.append(" exec");
-    command.append(" ").append(var8x_command(args));
-    command.append(" ")
-        .append(stdin_redirect)
-        .append(" ")
-        .append(stdout_redirect);
-    command.append(" 2>.stderr");
-    Outcome result;
-    result.status = shell(command);
-    result.out = take(".stdout");
-    result.err = take(".stderr");
-    return result;
+  // Runs var8x in the scratch directory, as run_var8x_in() does.
+  Var8xRun var8x(const std::vector<std::string>& args,
+                 const std::string& stdin_redirect = NO_INPUT,
+                 const std::string& stdout_redirect = ">.stdout",
+                 const std::string& setup = "") {
+    return run_var8x_in(dir_.path(), args, stdin_redirect, stdout_redirect,
+                        setup);
   }
 
   // The text of a file the shell left, which is then removed.
@@ -100,46 +77,31 @@ class Var8xTest : public testing::Test {
     return entries;
   }
 
+  // A failed run: its one line, on standard error, exit status 1, and every
+  // file as `before`.
+  void expect_failure(const Var8xRun& r, const std::string& line,
+                      const std::map<std::string, std::string>& before) const {
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, line);
+    EXPECT_EQ(snapshot(), before);
+  }
+
   void clear() {
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
       std::filesystem::remove_all(entry.path());
     }
   }
 
-  std::string file(const std::string& name) const { return dir_.file(name); }
-
-  void put(const std::string& name, const Bytes& bytes) {
-    ASSERT_TRUE(write_file(file(name), bytes));
-  }
-
   bool exists(const std::string& name) const {
     return std::filesystem::exists(file(name));
   }
-
-  TempDir dir_;
 };
-
-// What the encoder makes of `payload` for a header with this name and
-// defaults otherwise; its bytes are checked exactly in the codec's tests.
-Bytes encoded(const std::string& name, const Bytes& payload,
-              uint8_t type_id = TYPE_PROTECTED_PROGRAM) {
-  VariableHeader header;
-  std::copy(name.begin(),
-            name.begin() +
-                static_cast<std::ptrdiff_t>(std::min<size_t>(name.size(), 8)),
-            header.name.begin());
-  header.type_id = type_id;
-  ByteBuffer input(BUFFER_CAPACITY);
-  input.append_bytes(payload.data(), static_cast<uint32_t>(payload.size()));
-  ByteBuffer output(BUFFER_CAPACITY);
-  EXPECT_TRUE(encode_variable_file(header, input, output));
-  return Bytes(output.data(), output.data() + output.length());
-}
 
 TEST_F(Var8xTest, ConvertsTheDefaultInputToTheDefaultOutput) {
   const Bytes payload = counting_bytes(100);
   put("HELLO.bin", payload);
-  const Outcome r = var8x({"HELLO"});
+  const Var8xRun r = var8x({"HELLO"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, SUCCEEDED);
   EXPECT_EQ(r.err, "");
@@ -150,7 +112,7 @@ TEST_F(Var8xTest, ConvertsTheDefaultInputToTheDefaultOutput) {
 
 TEST_F(Var8xTest, OptionsReachTheFile) {
   put("in.bin", {1, 2, 3});
-  const Outcome r =
+  const Var8xRun r =
       var8x({"-comment", "made_by x", "-type", "appv", "-mem", "arc",
              "-version", "-1", "MY_VAR", "-if", "./in.bin"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -169,7 +131,7 @@ TEST_F(Var8xTest, OptionsReachTheFile) {
 TEST_F(Var8xTest, PrefixAndLongNames) {
   std::filesystem::create_directory(file("out"));
   put("out/LONGERNAME.bin", {7});
-  const Outcome r = var8x({"LONGERNAME", "out/", "-type", "prgm"});
+  const Var8xRun r = var8x({"LONGERNAME", "out/", "-type", "prgm"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file(file("out/LONGERNAME.8xp")),
             encoded("LONGERNA", {7}, TYPE_PROGRAM));
@@ -177,7 +139,7 @@ TEST_F(Var8xTest, PrefixAndLongNames) {
 
 TEST_F(Var8xTest, StandardStreamsThroughDot) {
   put("in.bin", {0x0A, 0x00, 0x1A, 0xFF});
-  const Outcome r =
+  const Var8xRun r =
       var8x({"A", "-if", ".", "-of", "."}, redirect("<", file("in.bin")));
   EXPECT_EQ(r.status, 0);
   // The status line goes to standard error so that standard output carries
@@ -189,7 +151,7 @@ TEST_F(Var8xTest, StandardStreamsThroughDot) {
 
 TEST_F(Var8xTest, SamePathForInputAndOutputConvertsTheOldContents) {
   put("x", {5, 6});
-  const Outcome r = var8x({"A", "-if", "x", "-of", "x"});
+  const Var8xRun r = var8x({"A", "-if", "x", "-of", "x"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file(file("x")), encoded("A", {5, 6}));
 }
@@ -226,17 +188,14 @@ TEST_F(Var8xTest, EveryFailureHasItsMessageAndChangesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     const auto before = snapshot();
-    const Outcome r = var8x(c.args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(snapshot(), before);
+    const Var8xRun r = var8x(c.args);
+    expect_failure(r, c.err, before);
   }
 }
 
 TEST_F(Var8xTest, LargestPayloadConverts) {
   put("A.bin", counting_bytes(MAX_PAYLOAD));
-  const Outcome r = var8x({"A"});
+  const Var8xRun r = var8x({"A"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file(file("A.8xp")),
             encoded("A", counting_bytes(MAX_PAYLOAD)));
@@ -258,11 +217,8 @@ TEST_F(Var8xTest, WriteErrorsAreReportedInBothDirections) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args) + c.stdout_redirect);
     const auto before = snapshot();
-    const Outcome r = var8x(c.args, NO_INPUT, c.stdout_redirect);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, CANT_WRITE);
-    EXPECT_EQ(snapshot(), before);
+    const Var8xRun r = var8x(c.args, NO_INPUT, c.stdout_redirect);
+    expect_failure(r, CANT_WRITE, before);
   }
 }
 
@@ -306,11 +262,8 @@ TEST_F(Var8xTest, AFailedWriteLeavesEveryFileAsItWas) {
     clear();
     c.make();
     const auto before = snapshot();
-    const Outcome r = var8x(c.args, NO_INPUT, ">.stdout", FILE_SIZE_LIMIT);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, CANT_WRITE);
-    EXPECT_EQ(snapshot(), before);  // no temporary file either
+    const Var8xRun r = var8x(c.args, NO_INPUT, ">.stdout", FILE_SIZE_LIMIT);
+    expect_failure(r, CANT_WRITE, before);  // no temporary file either
   }
 }
 
@@ -323,7 +276,7 @@ TEST_F(Var8xTest, ReplacesTheFileALinkLeadsToAndKeepsItsMode) {
                                std::filesystem::perms(0640));
   std::filesystem::create_hard_link(file("sub/real.8xp"), file("other.8xp"));
   std::filesystem::create_symlink("sub/real.8xp", file("link.8xp"));
-  const Outcome r = var8x({"A", "-if", "in.bin", "-of", "link.8xp"});
+  const Var8xRun r = var8x({"A", "-if", "in.bin", "-of", "link.8xp"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(std::filesystem::is_symlink(file("link.8xp")));
   EXPECT_EQ(read_file(file("sub/real.8xp")), encoded("A", {1, 2}));
@@ -477,12 +430,10 @@ TEST_F(Var8xTest, DescriptorPathsReachWhatTheDescriptorHolds) {
   }
 }
 
+#ifndef _WIN32
 // As another user, var8x writes only what that user's `>` could write.
 TEST_F(Var8xTest, AnotherUsersRunWritesOnlyWhatThatUserMay) {
-  POSIX_ONLY("setpriv and POSIX owners");
-  if (shell("[ \"$(id -u)\" = 0 ] && command -v setpriv >/dev/null") != 0) {
-    GTEST_SKIP() << "needs root and setpriv, to run as other users";
-  }
+  NEEDS_ROOT();
   std::filesystem::permissions(dir_.path(), std::filesystem::perms::all);
   put("A.bin", {1, 2, 3});
   put("readonly.8xp", {'o', 'l', 'd'});
@@ -490,24 +441,26 @@ TEST_F(Var8xTest, AnotherUsersRunWritesOnlyWhatThatUserMay) {
   ASSERT_EQ(shell("chown 1001:1001 readonly.8xp && chmod 444 readonly.8xp &&"
                   " chown 1002:1002 theirs.8xp && chmod 666 theirs.8xp"),
             0);
-  const std::string as_user =
-      "setpriv --reuid=1001 --regid=1001 --clear-groups ";
+  // What the run printed stays in two files, read once the child is done.
+  const auto as_1001 = [this](const char* output) {
+    Var8xRun r;
+    r.status = as_user(1001, [&] {
+      return shell(var8x_command({"A", "-of", output}) + " >.stdout 2>.stderr");
+    });
+    r.out = take(".stdout");
+    r.err = take(".stderr");
+    return r;
+  };
   const auto before = snapshot();
-  EXPECT_EQ(shell(as_user + var8x_command({"A", "-of", "readonly.8xp"}) +
-                  " >.stdout 2>.stderr"),
-            1);
-  EXPECT_EQ(take(".stdout"), "");
-  EXPECT_EQ(take(".stderr"), CANT_WRITE);
-  EXPECT_EQ(snapshot(), before);
-
-  EXPECT_EQ(shell(as_user + var8x_command({"A", "-of", "theirs.8xp"}) +
-                  " >.stdout 2>.stderr"),
-            0);
-  EXPECT_EQ(take(".stdout"), SUCCEEDED);
-  EXPECT_EQ(take(".stderr"), "");
+  expect_failure(as_1001("readonly.8xp"), CANT_WRITE, before);
+  const Var8xRun theirs = as_1001("theirs.8xp");
+  EXPECT_EQ(theirs.status, 0);
+  EXPECT_EQ(theirs.out, SUCCEEDED);
+  EXPECT_EQ(theirs.err, "");
   EXPECT_EQ(read_file(file("theirs.8xp")), encoded("A", {1, 2, 3}));
   EXPECT_EQ(shell("[ \"$(stat -c %u:%g:%a theirs.8xp)\" = 1002:1002:666 ]"), 0);
 }
+#endif  // _WIN32
 
 // strace, and LeakSanitizer switched off under it, where it cannot work.
 const char STRACE[] =
@@ -802,7 +755,7 @@ TEST_F(Var8xTest, StandardInputReadErrorsAreReported) {
   for (const std::string& stdin_redirect :
        {redirect("<", file("adir")), std::string("<&-")}) {
     SCOPED_TRACE(stdin_redirect);
-    const Outcome r = var8x({"A", "-if", "."}, stdin_redirect);
+    const Var8xRun r = var8x({"A", "-if", "."}, stdin_redirect);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, CANT_READ);
@@ -813,7 +766,7 @@ TEST_F(Var8xTest, StandardInputReadErrorsAreReported) {
 TEST_F(Var8xTest, ExtractsTheBytesOfAVariableFile) {
   const Bytes payload = counting_bytes(MAX_PAYLOAD, 9);
   put("HELLO.8xp", encoded("HELLO", payload));
-  Outcome r = var8x({"-mode", "from", "HELLO"});
+  Var8xRun r = var8x({"-mode", "from", "HELLO"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, SUCCEEDED);
   EXPECT_EQ(r.err, "");
@@ -835,8 +788,8 @@ TEST_F(Var8xTest, ExtractsTheBytesOfAVariableFile) {
 
 TEST_F(Var8xTest, ExtractsThroughStandardStreams) {
   put("A.8xp", encoded("A", {0x0A, 0x00, 0x0D}));
-  const Outcome r = var8x({"A", "-mode", "from", "-if", ".", "-of", "."},
-                          redirect("<", file("A.8xp")));
+  const Var8xRun r = var8x({"A", "-mode", "from", "-if", ".", "-of", "."},
+                           redirect("<", file("A.8xp")));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, std::string("\x0A\x00\x0D", 3));
   EXPECT_EQ(r.err, SUCCEEDED);
@@ -864,14 +817,11 @@ TEST_F(Var8xTest, ABadVariableFileIsRefusedAndNothingIsWritten) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     put("keep.bin", {'o', 'l', 'd'});
-    const Outcome r =
-        var8x({"-mode", "from", "-if", c.input, "-of", "keep.bin"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(read_file(file("keep.bin")), (Bytes{'o', 'l', 'd'}));
+    const auto before = snapshot();
+    expect_failure(var8x({"-mode", "from", "-if", c.input, "-of", "keep.bin"}),
+                   c.err, before);
   }
-  const Outcome r = var8x({"-mode", "from", "-if", "sum.8xp", "-of", "."});
+  const Var8xRun r = var8x({"-mode", "from", "-if", "sum.8xp", "-of", "."});
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, FAILED);
 }
@@ -920,7 +870,7 @@ TEST_F(Var8xTest, EveryByteValuePassesThroughFilesStreamsAndPipes) {
 TEST_F(Var8xTest, PathsAndCommentsAreUtf8) {
   const std::string name = "\xE6\x97\xA5\xE6\x9C\xAC";  // two CJK characters
   put(name + ".bin", {1, 2});
-  Outcome r =
+  Var8xRun r =
       var8x({"A", "-if", name + ".bin", "-of", name + ".8xp", "-comment",
              "\xC3\x84\xC3\xA4"});  // A and a with diaeresis
   ASSERT_EQ(r.status, 0) << r.err;

@@ -38,12 +38,7 @@ bool write_whole(const std::string& path, const Bytes& bytes) {
   return write_output_file(path, bytes.data(), bytes.size());
 }
 
-class OutputFileTest : public testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(dir_.ok()); }
-  std::string file(const std::string& name) const { return dir_.file(name); }
-  TempDir dir_;
-};
+using OutputFileTest = ScratchDirTest;
 
 TEST_F(OutputFileTest, WritesANewFileOrReplacesAnOldOneAndNothingElse) {
   EXPECT_TRUE(write_whole(file("new.8xp"), NEW));
@@ -225,30 +220,6 @@ TEST_F(OutputFileTest, AReplacementInheritsNothingFromItsDirectory) {
   EXPECT_EQ(stat_of(out).st_mode & 07777, 0644U);
 }
 #endif  // __linux__
-
-// Runs `body` in a child process as the user and group `id` (with no
-// supplementary groups) and returns what it returned; -1 when the child
-// could not become that user.
-int as_user(unsigned id, const std::function<bool()>& body) {
-  const pid_t child = fork();
-  if (child == 0) {
-    // A write that waits for ever (on a FIFO, say) ends as a failure.
-    alarm(20);
-    if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0) {
-      _exit(2);
-    }
-    _exit(body() ? 1 : 0);
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-      WEXITSTATUS(status) == 2) {
-    return -1;
-  }
-  return WEXITSTATUS(status);
-}
-
-#define NEEDS_ROOT() \
-  if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as other users"
 
 constexpr unsigned USER = 1001;
 constexpr unsigned OTHER = 1002;
