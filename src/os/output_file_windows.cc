@@ -120,21 +120,11 @@ void Handle::reset() {
   native_ = NONE;
 }
 
-Error open_existing(const std::string& path, Existing* existing) {
-  std::wstring wide;
-  if (!widen(path, &wide) || wide.empty()) return error_of(ENOENT);
-  // READ_CONTROL to copy the file's permissions to its replacement.
-  constexpr DWORD share =
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  HANDLE file =
-      CreateFileW(wide.c_str(), GENERIC_WRITE | READ_CONTROL, share, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
-    file = CreateFileW(wide.c_str(), GENERIC_WRITE, share, nullptr,
-                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  }
-  if (file == INVALID_HANDLE_VALUE) return last_error();
-  existing->file = own(file);
+namespace {
+
+// What kind of file an open handle is, and whether it is marked read-only.
+Error describe(Existing* existing) {
+  const HANDLE file = handle_of(existing->file);
   FILE_BASIC_INFO basic = {};
   if (GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) {
     existing->read_only = (basic.FileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
@@ -152,6 +142,26 @@ Error open_existing(const std::string& path, Existing* existing) {
                    : info.DeletePending ? Kind::UNLINKED
                                         : Kind::REGULAR;
   return {};
+}
+
+}  // namespace
+
+Error open_existing(const std::string& path, Existing* existing) {
+  std::wstring wide;
+  if (!widen(path, &wide) || wide.empty()) return error_of(ENOENT);
+  // READ_CONTROL to copy the file's permissions to its replacement.
+  constexpr DWORD share =
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE file =
+      CreateFileW(wide.c_str(), GENERIC_WRITE | READ_CONTROL, share, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+    file = CreateFileW(wide.c_str(), GENERIC_WRITE, share, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  if (file == INVALID_HANDLE_VALUE) return last_error();
+  existing->file = own(file);
+  return describe(existing);
 }
 
 Error look_up_entry(const std::string& path) {
