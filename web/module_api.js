@@ -1,4 +1,4 @@
-// The C API of src/front_end/c_api.h as JavaScript. Emscripten places this
+// The C API of src/c_api/c_api.h as JavaScript. Emscripten places this
 // file inside createVar8x(), so the module's functions and memory are in
 // scope; nothing here decides anything about a conversion, it only moves
 // texts and bytes across.

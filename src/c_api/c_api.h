@@ -8,8 +8,8 @@
 // Texts are UTF-8 and zero-terminated. Every pointer that a function returns
 // stays valid until the result it came from is freed (or, for the option
 // functions, for the life of the program).
-#ifndef VAR8X_FRONT_END_C_API_H_
-#define VAR8X_FRONT_END_C_API_H_
+#ifndef VAR8X_C_API_C_API_H_
+#define VAR8X_C_API_C_API_H_
 
 #include <stdint.h>
 
@@ -100,4 +100,4 @@ VAR8X_API int var8x_is_variable_file(const uint8_t* bytes, uint32_t length);
 }
 #endif
 
-#endif  // VAR8X_FRONT_END_C_API_H_
+#endif  // VAR8X_C_API_C_API_H_

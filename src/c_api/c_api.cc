@@ -1,4 +1,4 @@
-#include "front_end/c_api.h"
+#include "c_api/c_api.h"
 
 #include <algorithm>
 #include <cstring>

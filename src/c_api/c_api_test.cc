@@ -2,7 +2,7 @@
 // and inputs, the conversion on memory must give the program's status line,
 // exit status, output bytes and output file name, the program being run in a
 // scratch directory with the same arguments and the input as a file.
-#include "front_end/c_api.h"
+#include "c_api/c_api.h"
 
 #include <gtest/gtest.h>
 
