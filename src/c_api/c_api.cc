@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "front_end/conversion.h"
@@ -44,10 +44,30 @@ std::map<std::string, std::string, std::less<>> decoded_fields(
   };
 }
 
-std::span<const Keyword> keywords_of(std::string_view option) {
-  if (option == "mem") return MEM_KEYWORDS;
-  if (option == "type") return TYPE_KEYWORDS;
-  if (option == "mode") return MODE_KEYWORDS;
+// The index-th value that an option accepts and the number it stands for
+// (see var8x_keyword_code()); a null word past the last, or for an option
+// without keywords.
+struct OptionValue {
+  const char* word = nullptr;
+  int code = -1;
+};
+
+template <size_t N, class Value>
+OptionValue option_value(const std::array<Keyword<Value>, N>& keywords,
+                         uint32_t index) {
+  if (index >= N) return {};
+  // A direction is no number that a file stores.
+  if constexpr (std::is_same_v<Value, Direction>) {
+    return {keywords[index].word};
+  } else {
+    return {keywords[index].word, keywords[index].value};
+  }
+}
+
+OptionValue option_value(std::string_view option, uint32_t index) {
+  if (option == "mem") return option_value(MEM_KEYWORDS, index);
+  if (option == "type") return option_value(TYPE_KEYWORDS, index);
+  if (option == "mode") return option_value(MODE_KEYWORDS, index);
   return {};
 }
 
@@ -127,13 +147,11 @@ const char* var8x_field(const Var8xResult* result, const char* field) {
 }
 
 const char* var8x_keyword(const char* option, uint32_t index) {
-  const std::span<const Keyword> keywords = keywords_of(option);
-  return index < keywords.size() ? keywords[index].word : nullptr;
+  return option_value(option, index).word;
 }
 
 int var8x_keyword_code(const char* option, uint32_t index) {
-  const std::span<const Keyword> keywords = keywords_of(option);
-  return index < keywords.size() ? keywords[index].code : -1;
+  return option_value(option, index).code;
 }
 
 const char* var8x_default(const char* option) {
@@ -143,10 +161,7 @@ const char* var8x_default(const char* option) {
   const std::string_view which = option;
   if (which == "mem") return keyword_for(MEM_KEYWORDS, defaults.archived);
   if (which == "type") return keyword_for(TYPE_KEYWORDS, defaults.type_id);
-  if (which == "mode") {
-    return keyword_for(MODE_KEYWORDS,
-                       defaults.direction == Direction::FROM ? 1 : 0);
-  }
+  if (which == "mode") return keyword_for(MODE_KEYWORDS, defaults.direction);
   if (which == "version") return version.c_str();
   if (which == "comment") return comment.c_str();
   return nullptr;

@@ -78,8 +78,9 @@ VAR8X_API const char* var8x_field(const Var8xResult* result, const char* field);
 // order the parser compares them; null past the last, or for another option.
 VAR8X_API const char* var8x_keyword(const char* option, uint32_t index);
 
-// The code of that value: the archived flag, the type id, or 1 for "from".
-// -1 where var8x_keyword() gives null.
+// The number that value stands for in a variable file: the archived flag
+// (mem) or the type id (type). -1 for the values of mode, which choose a
+// direction and stand for no number, and where var8x_keyword() gives null.
 VAR8X_API int var8x_keyword_code(const char* option, uint32_t index);
 
 // What the command line takes for an option left out, as the text that

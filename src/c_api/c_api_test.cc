@@ -257,7 +257,7 @@ TEST(CApiTest, OptionsAndDefaults) {
   };
   EXPECT_EQ(keywords("type"), "prgm=5 protprgm=6 appv=21 ");
   EXPECT_EQ(keywords("mem"), "ram=0 arc=1 ");
-  EXPECT_EQ(keywords("mode"), "from=1 to=0 ");
+  EXPECT_EQ(keywords("mode"), "from=-1 to=-1 ");
   EXPECT_EQ(keywords("if"), "");
   EXPECT_EQ(var8x_keyword_code("type", 3), -1);
   EXPECT_STREQ(var8x_default("type"), "protprgm");
