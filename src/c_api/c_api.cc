@@ -1,8 +1,10 @@
 #include "c_api/c_api.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <map>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -10,38 +12,139 @@
 
 #include "front_end/conversion.h"
 
+namespace {
+
+// The fields of a decoded file, in the order var8x_field_name() gives them.
+constexpr std::array<const char*, 8> FIELD_NAMES{
+    "name",     "type",        "type_word", "version",
+    "archived", "header_size", "comment",   "payload_length"};
+
+// A field's bytes and their display form, made once when the file is decoded.
+struct Field {
+  std::string bytes;
+  std::string display;
+};
+
+}  // namespace
+
 struct Var8xResult {
   Outcome outcome = Outcome::FAILED;
   std::vector<uint8_t> output;
   std::string file_name;
-  std::map<std::string, std::string, std::less<>> fields;
+  // Empty unless a file was decoded; else one for each of FIELD_NAMES.
+  std::vector<Field> fields;
 };
 
 namespace {
 
-// A fixed-size field of the header as text: up to its first zero byte.
+// The display form of var8x_field(): printable ASCII as it is but for the
+// backslash, which is doubled so that "\x" can only start an escape; every
+// other byte as \xNN.
+std::string display_form(std::string_view bytes) {
+  static constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+  std::string display;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\\') {
+      display.append("\\\\");
+    } else if (byte >= 0x20 && byte <= 0x7E) {
+      display.push_back(c);
+    } else {
+      display.append("\\x");
+      display.push_back(HEX_DIGITS[byte >> 4]);
+      display.push_back(HEX_DIGITS[byte & 0x0F]);
+    }
+  }
+  return display;
+}
+
+// A fixed-size field of the header: its bytes up to its first zero byte.
 template <size_t N>
-std::string field_text(const std::array<uint8_t, N>& field) {
+std::string field_bytes(const std::array<uint8_t, N>& field) {
   const auto end = std::find(field.begin(), field.end(), uint8_t{0});
   return std::string(field.begin(), end);
 }
 
-// The fields of a decoded file, as var8x_field() names them.
-std::map<std::string, std::string, std::less<>> decoded_fields(
-    const VariableHeader& header, uint32_t payload_length) {
-  std::string comment = field_text(header.comment);
+// The fields of a decoded file, in the order of FIELD_NAMES.
+std::vector<Field> decoded_fields(const VariableHeader& header,
+                                  uint32_t payload_length) {
+  std::string comment = field_bytes(header.comment);
   comment.erase(comment.find_last_not_of(' ') + 1);
   const char* type_word = keyword_for(TYPE_KEYWORDS, header.type_id);
-  return {
-      {"name", field_text(header.name)},
-      {"type", std::to_string(header.type_id)},
-      {"type_word", type_word != nullptr ? type_word : ""},
-      {"version", std::to_string(header.version)},
-      {"archived", std::to_string(header.archived)},
-      {"header_size", std::to_string(header.header_size)},
-      {"comment", comment},
-      {"payload_length", std::to_string(payload_length)},
+  const std::string values[] = {
+      field_bytes(header.name),
+      std::to_string(header.type_id),
+      type_word != nullptr ? type_word : "",
+      std::to_string(header.version),
+      std::to_string(header.archived),
+      std::to_string(header.header_size),
+      comment,
+      std::to_string(payload_length),
   };
+  static_assert(std::size(values) == FIELD_NAMES.size());
+  std::vector<Field> fields;
+  for (const std::string& value : values) {
+    fields.push_back({value, display_form(value)});
+  }
+  return fields;
+}
+
+// The field of that name in a result, or null.
+const Field* find_field(const Var8xResult* result, const char* name) {
+  if (result->fields.empty()) return nullptr;
+  const std::string_view wanted = name;
+  for (size_t i = 0; i < FIELD_NAMES.size(); ++i) {
+    if (wanted == FIELD_NAMES[i]) return &result->fields[i];
+  }
+  return nullptr;
+}
+
+// The argument vector that var8x_convert() documents: the program's name,
+// the name, then each option given, with `values` in the order of `words`.
+std::vector<const char*> argument_vector(
+    const char* name, std::span<const char* const, 5> values) {
+  static constexpr const char* words[] = {"-type", "-mem", "-version",
+                                          "-comment", "-mode"};
+  std::vector<const char*> argv{"var8x"};
+  if (name != nullptr) argv.push_back(name);
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (values[i] == nullptr) continue;
+    argv.push_back(words[i]);
+    argv.push_back(values[i]);
+  }
+  return argv;
+}
+
+// Runs the command line's pass on these arguments with the input and the
+// output on memory, and keeps in `result` what the caller may ask for.
+void run_on_memory(const std::vector<const char*>& argv,
+                   std::span<const uint8_t> input, Var8xResult& result) {
+  Conversion conversion;
+  result.outcome = run_conversion(
+      static_cast<int>(argv.size()), argv.data(), conversion,
+      // As read_input: the bytes that fit, and a refusal when there are more.
+      [input](Conversion& c) {
+        if (!input.empty()) {
+          c.input.append_bytes(input.data(),
+                               static_cast<uint32_t>(input.size()));
+        }
+        return c.input.is_good();
+      },
+      // As write_output: the output buffer's unread bytes, unless incomplete.
+      [&result](Conversion& c) {
+        if (c.output.overflow()) return false;
+        result.output.assign(c.output.unread_data(),
+                             c.output.unread_data() + c.output.unread_length());
+        return true;
+      });
+  if (result.outcome != Outcome::BAD_PARAMETERS) {
+    result.file_name = *conversion.options.output_path;
+  }
+  if (result.outcome == Outcome::SUCCEEDED &&
+      conversion.options.direction == Direction::FROM) {
+    result.fields = decoded_fields(conversion.header,
+                                   static_cast<uint32_t>(result.output.size()));
+  }
 }
 
 // The index-th value that an option accepts and the number it stands for
@@ -79,44 +182,11 @@ Var8xResult* var8x_convert(const char* name, const char* type, const char* mem,
                            const char* version, const char* comment,
                            const char* mode, const uint8_t* input,
                            uint32_t input_length) {
-  std::vector<const char*> argv{"var8x"};
-  if (name != nullptr) argv.push_back(name);
-  const std::pair<const char*, const char*> options[] = {
-      {"-type", type},       {"-mem", mem},   {"-version", version},
-      {"-comment", comment}, {"-mode", mode},
-  };
-  for (const auto& [option, value] : options) {
-    if (value == nullptr) continue;
-    argv.push_back(option);
-    argv.push_back(value);
-  }
-
-  auto* result = new Var8xResult;
-  Conversion conversion;
-  result->outcome = run_conversion(
-      static_cast<int>(argv.size()), argv.data(), conversion,
-      // As read_input: the bytes that fit, and a refusal when there are more.
-      [input, input_length](Conversion& c) {
-        if (input_length > 0) c.input.append_bytes(input, input_length);
-        return c.input.is_good();
-      },
-      // As write_output: the output buffer's unread bytes, unless incomplete.
-      [result](Conversion& c) {
-        if (c.output.overflow()) return false;
-        result->output.assign(
-            c.output.unread_data(),
-            c.output.unread_data() + c.output.unread_length());
-        return true;
-      });
-  if (result->outcome != Outcome::BAD_PARAMETERS) {
-    result->file_name = *conversion.options.output_path;
-  }
-  if (result->outcome == Outcome::SUCCEEDED &&
-      conversion.options.direction == Direction::FROM) {
-    result->fields = decoded_fields(
-        conversion.header, static_cast<uint32_t>(result->output.size()));
-  }
-  return result;
+  const char* const values[] = {type, mem, version, comment, mode};
+  auto result = std::make_unique<Var8xResult>();
+  run_on_memory(argument_vector(name, values),
+                std::span<const uint8_t>(input, input_length), *result);
+  return result.release();
 }
 
 void var8x_free(Var8xResult* result) { delete result; }
@@ -127,6 +197,16 @@ int var8x_outcome(const Var8xResult* result) {
 
 const char* var8x_status(const Var8xResult* result) {
   return outcome_message(result->outcome);
+}
+
+const char* var8x_status_line(int outcome) {
+  constexpr Outcome outcomes[] = {Outcome::SUCCEEDED, Outcome::BAD_PARAMETERS,
+                                  Outcome::CANT_READ, Outcome::FAILED,
+                                  Outcome::CANT_WRITE};
+  for (const Outcome known : outcomes) {
+    if (static_cast<int>(known) == outcome) return outcome_message(known);
+  }
+  return nullptr;
 }
 
 const uint8_t* var8x_output(const Var8xResult* result) {
@@ -141,9 +221,25 @@ const char* var8x_file_name(const Var8xResult* result) {
   return result->file_name.c_str();
 }
 
+const char* var8x_field_name(uint32_t index) {
+  return index < FIELD_NAMES.size() ? FIELD_NAMES[index] : nullptr;
+}
+
+const uint8_t* var8x_field_bytes(const Var8xResult* result, const char* field) {
+  const Field* found = find_field(result, field);
+  return found != nullptr
+             ? reinterpret_cast<const uint8_t*>(found->bytes.data())
+             : nullptr;
+}
+
+uint32_t var8x_field_length(const Var8xResult* result, const char* field) {
+  const Field* found = find_field(result, field);
+  return found != nullptr ? static_cast<uint32_t>(found->bytes.size()) : 0;
+}
+
 const char* var8x_field(const Var8xResult* result, const char* field) {
-  const auto found = result->fields.find(std::string_view(field));
-  return found != result->fields.end() ? found->second.c_str() : nullptr;
+  const Field* found = find_field(result, field);
+  return found != nullptr ? found->display.c_str() : nullptr;
 }
 
 const char* var8x_keyword(const char* option, uint32_t index) {
@@ -167,7 +263,17 @@ const char* var8x_default(const char* option) {
   return nullptr;
 }
 
+int var8x_version_byte(const char* text) { return version_byte(text); }
+
 uint32_t var8x_read_limit(void) { return BUFFER_CAPACITY + 1; }
+
+uint32_t var8x_buffer_capacity(void) { return BUFFER_CAPACITY; }
+
+uint32_t var8x_max_payload(void) { return MAX_PAYLOAD; }
+
+uint32_t var8x_name_size(void) { return NAME_SIZE; }
+
+uint32_t var8x_comment_size(void) { return COMMENT_SIZE; }
 
 int var8x_is_variable_file(const uint8_t* bytes, uint32_t length) {
   return length >= SIGNATURE_SIZE &&
