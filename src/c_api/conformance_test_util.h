@@ -24,14 +24,17 @@ struct Json {
   int64_t number = 0;
   std::string string;
   std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
+  // An object's members: their names, and their values in the same order
+  // (a pair would need Json complete, which it is not here).
+  std::vector<std::string> names;
+  std::vector<Json> values;
 
   bool given() const { return kind != Kind::NONE && kind != Kind::NUL; }
 
   const Json& operator[](std::string_view key) const {
     static const Json absent;
-    for (const auto& [name, value] : members) {
-      if (name == key) return value;
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (names[i] == key) return values[i];
     }
     return absent;
   }
@@ -101,12 +104,13 @@ class JsonReader {
     ++at_;
     if (take('}')) return true;
     do {
-      std::pair<std::string, Json> member;
+      out.names.emplace_back();
+      out.values.emplace_back();
       skip_space();
-      if (!string(member.first) || !take(':') || !value(member.second)) {
+      if (!string(out.names.back()) || !take(':') ||
+          !value(out.values.back())) {
         return false;
       }
-      out.members.push_back(std::move(member));
     } while (take(','));
     return take('}');
   }
@@ -247,8 +251,9 @@ class ConformanceTable {
       c.what = row["what"].string;
       c.status = row["status"].string;
       c.output_path = reader.text(row["of"]);
-      for (const auto& [field, display] : row["fields"].members) {
-        c.fields.emplace_back(field, display.string);
+      const Json& fields = row["fields"];
+      for (size_t i = 0; i < fields.names.size(); ++i) {
+        c.fields.emplace_back(fields.names[i], fields.values[i].string);
       }
       if (c.what.empty() || c.status.empty()) {
         errors.push_back("a row without what or status: " + c.what);
