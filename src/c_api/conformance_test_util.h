@@ -269,21 +269,21 @@ class ConformanceTable {
                    std::vector<std::string>& errors)
       : table_(table), make_file_(make_file), errors_(errors) {}
 
-  Text text(const Json& spec) {
-    if (!spec.given()) return std::nullopt;
-    if (spec.kind == Json::Kind::STRING) return spec.string;
-    std::string text = spec["prefix"].string;
-    for (int64_t i = 0; i < spec["times"].number; ++i) {
-      text.append(spec["repeat"].string);
+  Text text(const Json& form) {
+    if (!form.given()) return std::nullopt;
+    if (form.kind == Json::Kind::STRING) return form.string;
+    std::string text = form["prefix"].string;
+    for (int64_t i = 0; i < form["times"].number; ++i) {
+      text.append(form["repeat"].string);
     }
     return text;
   }
 
-  size_t size(const Json& spec) {
-    if (spec.kind == Json::Kind::NUMBER) {
-      return static_cast<size_t>(spec.number);
+  size_t size(const Json& form) {
+    if (form.kind == Json::Kind::NUMBER) {
+      return static_cast<size_t>(form.number);
     }
-    const std::string& text = spec.string;
+    const std::string& text = form.string;
     const size_t sign = text.find_first_of("+-");
     const std::string limit = text.substr(0, sign);
     int64_t value = 0;
@@ -301,15 +301,15 @@ class ConformanceTable {
     return static_cast<size_t>(value);
   }
 
-  Bytes input(const Json& spec) {
-    if (spec["counting"].kind != Json::Kind::NONE) {
-      return counting_bytes(size(spec["counting"]),
-                            static_cast<uint8_t>(spec["first"].number));
+  Bytes input(const Json& form) {
+    if (form["counting"].kind != Json::Kind::NONE) {
+      return counting_bytes(size(form["counting"]),
+                            static_cast<uint8_t>(form["first"].number));
     }
-    if (spec["hex"].kind == Json::Kind::STRING) {
+    if (form["hex"].kind == Json::Kind::STRING) {
       Bytes bytes;
       std::string digits;
-      for (const char c : spec["hex"].string) {
+      for (const char c : form["hex"].string) {
         if (c != ' ') digits.push_back(c);
       }
       for (size_t i = 0; i + 1 < digits.size(); i += 2) {
@@ -318,7 +318,7 @@ class ConformanceTable {
       }
       return bytes;
     }
-    const Json& file = spec["file"];
+    const Json& file = form["file"];
     if (file.kind == Json::Kind::NONE) {
       errors_.push_back("an input of no known kind");
       return {};
@@ -330,27 +330,27 @@ class ConformanceTable {
       return {};
     }
     Bytes bytes = make_file_(texts_and_input(described));
-    if (spec["xor"].items.size() == 2) {
-      const auto offset = static_cast<size_t>(spec["xor"].items[0].number);
+    if (form["xor"].items.size() == 2) {
+      const auto offset = static_cast<size_t>(form["xor"].items[0].number);
       if (offset < bytes.size()) {
-        bytes[offset] ^= static_cast<uint8_t>(spec["xor"].items[1].number);
+        bytes[offset] ^= static_cast<uint8_t>(form["xor"].items[1].number);
       }
     }
-    if (spec["cut"].kind == Json::Kind::NUMBER) {
-      bytes.resize(std::min(bytes.size(), size(spec["cut"])));
+    if (form["cut"].kind == Json::Kind::NUMBER) {
+      bytes.resize(std::min(bytes.size(), size(form["cut"])));
     }
     return bytes;
   }
 
-  Case texts_and_input(const Json& spec) {
+  Case texts_and_input(const Json& form) {
     Case c;
-    c.name = text(spec["name"]);
-    c.type = text(spec["type"]);
-    c.mem = text(spec["mem"]);
-    c.version = text(spec["version"]);
-    c.comment = text(spec["comment"]);
-    c.mode = text(spec["mode"]);
-    c.input = input(spec["input"]);
+    c.name = text(form["name"]);
+    c.type = text(form["type"]);
+    c.mem = text(form["mem"]);
+    c.version = text(form["version"]);
+    c.comment = text(form["comment"]);
+    c.mode = text(form["mode"]);
+    c.input = input(form["input"]);
     return c;
   }
 

@@ -149,31 +149,31 @@ function conformanceRows(var8x) {
     max_payload: var8x.maxPayload(),
     buffer_capacity: var8x.bufferCapacity(),
   };
-  const size = (spec) => {
-    if (typeof spec === 'number') return spec;
-    const [, limit, sign, offset] = /^([a-z_]+)(?:([+-])(\d+))?$/.exec(spec);
+  const size = (form) => {
+    if (typeof form === 'number') return form;
+    const [, limit, sign, offset] = /^([a-z_]+)(?:([+-])(\d+))?$/.exec(form);
     assert.ok(limit in limits, `no limit named ${limit}`);
     return limits[limit] + (sign === '-' ? -1 : 1) * Number(offset ?? 0);
   };
-  const text = (spec) => {
-    if (spec === null || spec === undefined || typeof spec === 'string') {
-      return spec ?? null;
+  const text = (form) => {
+    if (form === null || form === undefined || typeof form === 'string') {
+      return form ?? null;
     }
-    return (spec.prefix ?? '') + spec.repeat.repeat(spec.times);
+    return (form.prefix ?? '') + form.repeat.repeat(form.times);
   };
-  const textsOf = (spec) => Object.fromEntries(
-      ['name', ...OPTIONS].map((option) => [option, text(spec[option])]));
-  const input = (spec) => {
-    if ('counting' in spec) return counting(size(spec.counting), spec.first);
-    if ('hex' in spec) {
-      return new Uint8Array(Buffer.from(spec.hex.replace(/ /g, ''), 'hex'));
+  const textsOf = (form) => Object.fromEntries(
+      ['name', ...OPTIONS].map((option) => [option, text(form[option])]));
+  const input = (form) => {
+    if ('counting' in form) return counting(size(form.counting), form.first);
+    if ('hex' in form) {
+      return new Uint8Array(Buffer.from(form.hex.replace(/ /g, ''), 'hex'));
     }
-    const described = typeof spec.file === 'string' ? table.files[spec.file]
-                                                     : spec.file;
-    assert.ok(described, `no file named ${spec.file}`);
+    const described = typeof form.file === 'string' ? table.files[form.file]
+                                                    : form.file;
+    assert.ok(described, `no file named ${form.file}`);
     let bytes = nativeFile(textsOf(described), input(described.input));
-    if (spec.xor) bytes[spec.xor[0]] ^= spec.xor[1];
-    if ('cut' in spec) bytes = bytes.slice(0, size(spec.cut));
+    if (form.xor) bytes[form.xor[0]] ^= form.xor[1];
+    if ('cut' in form) bytes = bytes.slice(0, size(form.cut));
     return bytes;
   };
   return table.rows.map((row) => ({
