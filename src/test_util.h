@@ -25,7 +25,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -339,5 +341,37 @@ inline std::string xattr_of(const std::string& path, const char* name) {
   return n < 0 ? std::string("(none)") : value.substr(0, size_t(n));
 }
 #endif  // __linux__
+
+// The rows of DIR/MANIFEST.tsv, which lists a corpus of real files: each
+// row's cells by the column names of the first line (empty where a row is
+// short), and under "path" the path of the row's file. Empty when there is no
+// manifest.
+inline std::vector<std::map<std::string, std::string>> read_manifest(
+    const std::string& dir) {
+  const auto cells_of = [](const std::string& line) {
+    std::vector<std::string> cells;
+    std::istringstream split(line);
+    for (std::string cell; std::getline(split, cell, '\t');) {
+      cells.push_back(cell);
+    }
+    return cells;
+  };
+  std::vector<std::map<std::string, std::string>> rows;
+  std::ifstream manifest(fs_path(dir + "/MANIFEST.tsv"));
+  std::string line;
+  if (!std::getline(manifest, line)) return rows;
+  const std::vector<std::string> columns = cells_of(line);
+  while (std::getline(manifest, line)) {
+    if (line.empty()) continue;
+    const std::vector<std::string> cells = cells_of(line);
+    std::map<std::string, std::string> row;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      row[columns[i]] = i < cells.size() ? cells[i] : "";
+    }
+    row["path"] = dir + "/" + row["file"];
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
 
 #endif  // VAR8X_TEST_UTIL_H_

@@ -1,25 +1,139 @@
-// The C API of src/front_end/c_api.h as JavaScript. Emscripten places this
-// file inside createVar8x(), so the module's functions and memory are in
-// scope; nothing here decides anything about a conversion, it only moves
-// texts and bytes across.
+// The C API of src/c_api/c_api.h as JavaScript. Emscripten places this file
+// inside createVar8x(), so the module's functions and memory are in scope;
+// nothing here decides anything about a conversion, it only moves texts and
+// bytes across.
+//
+// The memory grows as a conversion needs it. A call that still fails inside
+// the module (it can only run out of memory, on texts far longer than any
+// command line passes) leaves nothing behind: the memory and the stack are
+// put back as they were before the first call, which is all the state a
+// WebAssembly instance has besides its code, so that the next call works as
+// on a fresh instance.
 
-// The fields that var8x_field() gives for a decoded file.
-var VAR8X_FIELDS = ['name', 'type', 'type_word', 'version', 'archived',
-                    'header_size', 'comment', 'payload_length'];
+// var8x_outcome()'s number for a conversion that failed (c_api.h): the
+// answer to one that ran out of memory.
+var VAR8X_FAILED = 3;
 
-// A zero-terminated UTF-8 copy of `text` in the module's memory (0 for null
-// or undefined), pushed onto `allocations` to be freed.
-function var8xText(text, allocations) {
-  if (text === null || text === undefined) return 0;
-  var size = lengthBytesUTF8(String(text)) + 1;
+var var8xFirstMemory = null;
+var var8xFirstStack = 0;
+
+// Runs `call`; where it throws, puts the instance back as it was before the
+// first call and returns `failed()` instead.
+function var8xGuarded(call, failed) {
+  if (!var8xFirstMemory) {
+    var8xFirstMemory = HEAPU8.slice();
+    var8xFirstStack = stackSave();
+  }
+  try {
+    return call();
+  } catch (error) {
+    // Memory that grew stays, free for the allocator, which is back to the
+    // state that knew nothing of it.
+    HEAPU8.set(var8xFirstMemory);
+    stackRestore(var8xFirstStack);
+    return failed();
+  }
+}
+
+function var8xAllocate(size) {
   var pointer = _malloc(size);
-  allocations.push(pointer);
-  stringToUTF8(String(text), pointer, size);
+  if (!pointer) throw new Error('var8x: out of memory');
   return pointer;
 }
 
-function var8xString(pointer) {
-  return pointer ? UTF8ToString(pointer) : null;
+// A zero-terminated UTF-8 copy of `text` in the module's memory (0 for null
+// or undefined), pushed onto `allocations` to be freed.
+function var8xCopyText(text, allocations) {
+  if (text === null || text === undefined) return 0;
+  text = String(text);
+  var size = lengthBytesUTF8(text) + 1;
+  var pointer = var8xAllocate(size);
+  allocations.push(pointer);
+  stringToUTF8(text, pointer, size);
+  return pointer;
+}
+
+function var8xCopyBytes(bytes, allocations) {
+  var pointer = var8xAllocate(Math.max(bytes.length, 1));
+  allocations.push(pointer);
+  HEAPU8.set(bytes, pointer);
+  return pointer;
+}
+
+function var8xEnd(pointer) {
+  var end = pointer;
+  while (HEAPU8[end]) ++end;
+  return end;
+}
+
+// A text that the C API gives as ASCII (null for a null pointer), read byte
+// by byte: no UTF-8 decoding, which could take more bytes or fewer.
+function var8xAscii(pointer) {
+  if (!pointer) return null;
+  var text = '';
+  for (var end = var8xEnd(pointer); pointer < end; ++pointer) {
+    text += String.fromCharCode(HEAPU8[pointer]);
+  }
+  return text;
+}
+
+// The file name, which holds the name's bytes as they were given.
+function var8xUtf8(pointer) {
+  return new TextDecoder().decode(HEAPU8.subarray(pointer, var8xEnd(pointer)));
+}
+
+// The fields of a decoded file, by var8x_field_name(): each as its display
+// form, and under `bytes` each as a Uint8Array of its own; null unless a
+// file was decoded.
+function var8xFields(result) {
+  var fields = null;
+  for (var i = 0, name; (name = _var8x_field_name(i)); ++i) {
+    var display = _var8x_field(result, name);
+    if (!display) return null;
+    fields = fields || { bytes: {} };
+    var field = var8xAscii(name);
+    var bytes = _var8x_field_bytes(result, name);
+    fields[field] = var8xAscii(display);
+    fields.bytes[field] =
+        HEAPU8.slice(bytes, bytes + (_var8x_field_length(result, name) >>> 0));
+  }
+  return fields;
+}
+
+// Everything is freed once the answer is read. Nothing is where a call
+// failed: putting the memory back frees it all.
+function var8xConvert(options, input) {
+  var allocations = [];
+  var inputPointer = var8xCopyBytes(input, allocations);
+  var result = _var8x_convert(
+      var8xCopyText(options.name, allocations),
+      var8xCopyText(options.type, allocations),
+      var8xCopyText(options.mem, allocations),
+      var8xCopyText(options.version, allocations),
+      var8xCopyText(options.comment, allocations),
+      var8xCopyText(options.mode, allocations),
+      inputPointer, input.length);
+  var output = _var8x_output(result);
+  var answer = {
+    outcome: _var8x_outcome(result),
+    status: var8xAscii(_var8x_status(result)),
+    output: HEAPU8.slice(output, output + (_var8x_output_length(result) >>> 0)),
+    fileName: var8xUtf8(_var8x_file_name(result)),
+    fields: var8xFields(result),
+  };
+  _var8x_free(result);
+  allocations.forEach(function (pointer) { _free(pointer); });
+  return answer;
+}
+
+function var8xOutOfMemory() {
+  return {
+    outcome: VAR8X_FAILED,
+    status: var8xAscii(_var8x_status_line(VAR8X_FAILED)),
+    output: new Uint8Array(0),
+    fileName: '',
+    fields: null,
+  };
 }
 
 // Runs `var8x NAME -type TYPE -mem MEM -version VERSION -comment COMMENT
@@ -29,86 +143,79 @@ function var8xString(pointer) {
 // unless a file was decoded.
 Module['convert'] = function (options, input) {
   options = options || {};
-  input = input || new Uint8Array(0);
-  // The command line looks at no byte past the limit either; the module's
-  // memory is sized for no more.
-  input = input.subarray(0, _var8x_read_limit() >>> 0);
-  var allocations = [];
-  var result = 0;
-  try {
-    var inputPointer = _malloc(Math.max(input.length, 1));
-    allocations.push(inputPointer);
-    HEAPU8.set(input, inputPointer);
-    result = _var8x_convert(
-        var8xText(options.name, allocations),
-        var8xText(options.type, allocations),
-        var8xText(options.mem, allocations),
-        var8xText(options.version, allocations),
-        var8xText(options.comment, allocations),
-        var8xText(options.mode, allocations),
-        inputPointer, input.length);
-    var outputPointer = _var8x_output(result);
-    var fields = null;
-    if (_var8x_field(result, var8xText('name', allocations))) {
-      fields = {};
-      VAR8X_FIELDS.forEach(function (field) {
-        fields[field] =
-            var8xString(_var8x_field(result, var8xText(field, allocations)));
-      });
-    }
-    return {
-      outcome: _var8x_outcome(result),
-      status: UTF8ToString(_var8x_status(result)),
-      output: HEAPU8.slice(outputPointer,
-                           outputPointer + _var8x_output_length(result)),
-      fileName: UTF8ToString(_var8x_file_name(result)),
-      fields: fields,
-    };
-  } finally {
-    if (result) _var8x_free(result);
-    allocations.forEach(function (pointer) { _free(pointer); });
-  }
+  // The command line looks at no byte past the limit either.
+  input = (input || new Uint8Array(0)).subarray(0, Module['readLimit']());
+  return var8xGuarded(function () { return var8xConvert(options, input); },
+                      var8xOutOfMemory);
 };
+
+// Calls a function of the C API that takes one text, the option's name say.
+function var8xWithText(text, call) {
+  return var8xGuarded(function () {
+    var allocations = [];
+    var answer = call(var8xCopyText(text, allocations));
+    allocations.forEach(function (pointer) { _free(pointer); });
+    return answer;
+  }, function () { return null; });
+}
 
 // The values that "mem", "type" or "mode" accepts, in the parser's order:
 // [{ word, code }].
 Module['keywords'] = function (option) {
-  var allocations = [];
-  try {
-    var optionPointer = var8xText(option, allocations);
+  return var8xWithText(option, function (optionPointer) {
     var keywords = [];
-    for (var i = 0;; ++i) {
-      var word = var8xString(_var8x_keyword(optionPointer, i));
-      if (word === null) return keywords;
-      keywords.push({ word: word, code: _var8x_keyword_code(optionPointer, i) });
+    for (var i = 0, word; (word = _var8x_keyword(optionPointer, i)); ++i) {
+      keywords.push({ word: var8xAscii(word),
+                      code: _var8x_keyword_code(optionPointer, i) });
     }
-  } finally {
-    allocations.forEach(function (pointer) { _free(pointer); });
-  }
+    return keywords;
+  }) || [];
 };
 
 // What the command line takes for an option left out, as text.
 Module['defaultValue'] = function (option) {
-  var allocations = [];
-  try {
-    return var8xString(_var8x_default(var8xText(option, allocations)));
-  } finally {
-    allocations.forEach(function (pointer) { _free(pointer); });
+  return var8xWithText(option, function (optionPointer) {
+    return var8xAscii(_var8x_default(optionPointer));
+  });
+};
+
+// The version that -version TEXT stores.
+Module['versionByte'] = function (text) {
+  return var8xWithText(text, function (textPointer) {
+    return _var8x_version_byte(textPointer);
+  });
+};
+
+// The names of the fields of a decoded file, in order.
+Module['fieldNames'] = function () {
+  var names = [];
+  for (var i = 0, name; (name = _var8x_field_name(i)); ++i) {
+    names.push(var8xAscii(name));
   }
+  return names;
 };
 
 // The most bytes of an input that the command line looks at.
-Module['readLimit'] = function () {
-  return _var8x_read_limit() >>> 0;
+Module['readLimit'] = function () { return _var8x_read_limit() >>> 0; };
+
+// The buffers' capacity, and the largest payload a file of that size holds.
+Module['bufferCapacity'] = function () {
+  return _var8x_buffer_capacity() >>> 0;
 };
+Module['maxPayload'] = function () { return _var8x_max_payload() >>> 0; };
+
+// How many bytes of the name and of the comment a file stores.
+Module['nameSize'] = function () { return _var8x_name_size() >>> 0; };
+Module['commentSize'] = function () { return _var8x_comment_size() >>> 0; };
 
 // Whether `bytes` begin as a variable file does.
 Module['isVariableFile'] = function (bytes) {
-  var pointer = _malloc(Math.max(bytes.length, 1));
-  try {
-    HEAPU8.set(bytes, pointer);
-    return _var8x_is_variable_file(pointer, bytes.length) !== 0;
-  } finally {
+  bytes = bytes.subarray(0, Module['readLimit']());
+  return var8xGuarded(function () {
+    var allocations = [];
+    var pointer = var8xCopyBytes(bytes, allocations);
+    var answer = _var8x_is_variable_file(pointer, bytes.length) !== 0;
     _free(pointer);
-  }
+    return answer;
+  }, function () { return false; });
 };

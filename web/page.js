@@ -1,8 +1,8 @@
 // The page: it gathers what a user of the command line would type, hands it
 // with the file's bytes to the WebAssembly module (var8x.js), and shows what
 // comes back. Every rule (the defaults, the values each option accepts, the
-// name's and comment's fields, the version's digits, the file names, the
-// status lines) is the C++ code's; this file only displays.
+// name's and comment's fields and their sizes, the version's digits, the
+// file names, the status lines) is the C++ code's; this file only displays.
 'use strict';
 
 (function () {
@@ -144,15 +144,32 @@
     });
   }
 
-  function start(loaded) {
-    module = loaded;
+  // The hints' limits and the version rule's examples, as the module says.
+  function showLimits() {
+    document.querySelectorAll('[data-limit]').forEach(function (element) {
+      var limit = element.getAttribute('data-limit');
+      element.textContent = limit === 'name' ? module.nameSize()
+                                             : module.commentSize();
+    });
+    var examples = ['300', '-1'].map(function (text) {
+      return text + ' is ' + module.versionByte(text);
+    });
+    byId('version-examples').textContent = ' (' + examples.join(', ') + ')';
+  }
+
+  // Each field at what the command line takes when the option is left out.
+  function showDefaults() {
     fillSelect(direction, 'mode');
     fillSelect(typeSelect, 'type');
     fillSelect(memSelect, 'mem');
     versionInput.value = module.defaultValue('version');
     commentInput.value = module.defaultValue('comment');
     showDirection();
+  }
 
+  // A file comes from the chooser, which the drop area opens, or is dropped
+  // on the drop area.
+  function listenForFiles() {
     fileInput.addEventListener('change', function () {
       choose(fileInput.files[0]);
     });
@@ -179,7 +196,9 @@
         event.preventDefault();
       });
     });
+  }
 
+  function listenForEdits() {
     direction.addEventListener('change', showDirection);
     [direction, nameInput, typeSelect, memSelect, versionInput, commentInput]
         .forEach(function (element) {
@@ -190,6 +209,14 @@
       event.preventDefault();
       convert();
     });
+  }
+
+  function start(loaded) {
+    module = loaded;
+    showLimits();
+    showDefaults();
+    listenForFiles();
+    listenForEdits();
     document.body.setAttribute('data-ready', 'true');
   }
 

@@ -1,53 +1,176 @@
 #include "c_api.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "conversion.h"
+
+namespace {
+
+// The fields of a decoded file, in the order var8x_field_name() gives them.
+constexpr std::array<const char*, 8> FIELD_NAMES{
+    "name",     "type",        "type_word", "version",
+    "archived", "header_size", "comment",   "payload_length"};
+
+// A field's bytes and their display form, made once when the file is decoded.
+struct Field {
+  std::string bytes;
+  std::string display;
+};
+
+}  // namespace
 
 struct Var8xResult {
   Outcome outcome = Outcome::FAILED;
   std::vector<uint8_t> output;
   std::string file_name;
-  std::map<std::string, std::string, std::less<>> fields;
+  // Empty unless a file was decoded; else one for each of FIELD_NAMES.
+  std::vector<Field> fields;
 };
 
 namespace {
 
-// A fixed-size field of the header as text: up to its first zero byte.
+// The display form of var8x_field(): printable ASCII as it is but for the
+// backslash, which is doubled so that "\x" can only start an escape; every
+// other byte as \xNN.
+std::string display_form(std::string_view bytes) {
+  static constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+  std::string display;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\\') {
+      display.append("\\\\");
+    } else if (byte >= 0x20 && byte <= 0x7E) {
+      display.push_back(c);
+    } else {
+      display.append("\\x");
+      display.push_back(HEX_DIGITS[byte >> 4]);
+      display.push_back(HEX_DIGITS[byte & 0x0F]);
+    }
+  }
+  return display;
+}
+
+// A fixed-size field of the header: its bytes up to its first zero byte.
 template <size_t N>
-std::string field_text(const std::array<uint8_t, N>& field) {
+std::string field_bytes(const std::array<uint8_t, N>& field) {
   const auto end = std::find(field.begin(), field.end(), uint8_t{0});
   return std::string(field.begin(), end);
 }
 
-// The fields of a decoded file, as var8x_field() names them.
-std::map<std::string, std::string, std::less<>> decoded_fields(
-    const VariableHeader& header, uint32_t payload_length) {
-  std::string comment = field_text(header.comment);
+// The fields of a decoded file, in the order of FIELD_NAMES.
+std::vector<Field> decoded_fields(const VariableHeader& header,
+                                  uint32_t payload_length) {
+  std::string comment = field_bytes(header.comment);
   comment.erase(comment.find_last_not_of(' ') + 1);
   const char* type_word = keyword_for(TYPE_KEYWORDS, header.type_id);
-  return {
-      {"name", field_text(header.name)},
-      {"type", std::to_string(header.type_id)},
-      {"type_word", type_word != nullptr ? type_word : ""},
-      {"version", std::to_string(header.version)},
-      {"archived", std::to_string(header.archived)},
-      {"header_size", std::to_string(header.header_size)},
-      {"comment", comment},
-      {"payload_length", std::to_string(payload_length)},
+  const std::string values[] = {
+      field_bytes(header.name),
+      std::to_string(header.type_id),
+      type_word != nullptr ? type_word : "",
+      std::to_string(header.version),
+      std::to_string(header.archived),
+      std::to_string(header.header_size),
+      comment,
+      std::to_string(payload_length),
   };
+  static_assert(std::size(values) == FIELD_NAMES.size());
+  std::vector<Field> fields;
+  for (const std::string& value : values) {
+    fields.push_back({value, display_form(value)});
+  }
+  return fields;
 }
 
-std::span<const Keyword> keywords_of(std::string_view option) {
-  if (option == "mem") return MEM_KEYWORDS;
-  if (option == "type") return TYPE_KEYWORDS;
-  if (option == "mode") return MODE_KEYWORDS;
+// The field of that name in a result, or null.
+const Field* find_field(const Var8xResult* result, const char* name) {
+  if (result->fields.empty()) return nullptr;
+  const std::string_view wanted = name;
+  for (size_t i = 0; i < FIELD_NAMES.size(); ++i) {
+    if (wanted == FIELD_NAMES[i]) return &result->fields[i];
+  }
+  return nullptr;
+}
+
+// The argument vector that var8x_convert() documents: the program's name,
+// the name, then each option given, with `values` in the order of `words`.
+std::vector<const char*> argument_vector(
+    const char* name, std::span<const char* const, 5> values) {
+  static constexpr const char* words[] = {"-type", "-mem", "-version",
+                                          "-comment", "-mode"};
+  std::vector<const char*> argv{"var8x"};
+  if (name != nullptr) argv.push_back(name);
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (values[i] == nullptr) continue;
+    argv.push_back(words[i]);
+    argv.push_back(values[i]);
+  }
+  return argv;
+}
+
+// Runs the command line's pass on these arguments with the input and the
+// output on memory, and keeps in `result` what the caller may ask for.
+void run_on_memory(const std::vector<const char*>& argv,
+                   std::span<const uint8_t> input, Var8xResult& result) {
+  Conversion conversion;
+  result.outcome = run_conversion(
+      static_cast<int>(argv.size()), argv.data(), conversion,
+      // As read_input: the bytes that fit, and a refusal when there are more.
+      [input](Conversion& c) {
+        if (!input.empty()) {
+          c.input.append_bytes(input.data(),
+                               static_cast<uint32_t>(input.size()));
+        }
+        return c.input.is_good();
+      },
+      // As write_output: the output buffer's unread bytes, unless incomplete.
+      [&result](Conversion& c) {
+        if (c.output.overflow()) return false;
+        result.output.assign(c.output.unread_data(),
+                             c.output.unread_data() + c.output.unread_length());
+        return true;
+      });
+  if (result.outcome != Outcome::BAD_PARAMETERS) {
+    result.file_name = *conversion.options.output_path;
+  }
+  if (result.outcome == Outcome::SUCCEEDED &&
+      conversion.options.direction == Direction::FROM) {
+    result.fields = decoded_fields(conversion.header,
+                                   static_cast<uint32_t>(result.output.size()));
+  }
+}
+
+// The index-th value that an option accepts and the number it stands for
+// (see var8x_keyword_code()); a null word past the last, or for an option
+// without keywords.
+struct OptionValue {
+  const char* word = nullptr;
+  int code = -1;
+};
+
+template <size_t N, class Value>
+OptionValue option_value(const std::array<Keyword<Value>, N>& keywords,
+                         uint32_t index) {
+  if (index >= N) return {};
+  // A direction is no number that a file stores.
+  if constexpr (std::is_same_v<Value, Direction>) {
+    return {keywords[index].word};
+  } else {
+    return {keywords[index].word, keywords[index].value};
+  }
+}
+
+OptionValue option_value(std::string_view option, uint32_t index) {
+  if (option == "mem") return option_value(MEM_KEYWORDS, index);
+  if (option == "type") return option_value(TYPE_KEYWORDS, index);
+  if (option == "mode") return option_value(MODE_KEYWORDS, index);
   return {};
 }
 
@@ -59,44 +182,11 @@ Var8xResult* var8x_convert(const char* name, const char* type, const char* mem,
                            const char* version, const char* comment,
                            const char* mode, const uint8_t* input,
                            uint32_t input_length) {
-  std::vector<const char*> argv{"var8x"};
-  if (name != nullptr) argv.push_back(name);
-  const std::pair<const char*, const char*> options[] = {
-      {"-type", type},       {"-mem", mem},   {"-version", version},
-      {"-comment", comment}, {"-mode", mode},
-  };
-  for (const auto& [option, value] : options) {
-    if (value == nullptr) continue;
-    argv.push_back(option);
-    argv.push_back(value);
-  }
-
-  auto* result = new Var8xResult;
-  Conversion conversion;
-  result->outcome = run_conversion(
-      static_cast<int>(argv.size()), argv.data(), conversion,
-      // As read_input: the bytes that fit, and a refusal when there are more.
-      [input, input_length](Conversion& c) {
-        if (input_length > 0) c.input.append_bytes(input, input_length);
-        return c.input.is_good();
-      },
-      // As write_output: the output buffer's unread bytes, unless incomplete.
-      [result](Conversion& c) {
-        if (c.output.overflow()) return false;
-        result->output.assign(
-            c.output.unread_data(),
-            c.output.unread_data() + c.output.unread_length());
-        return true;
-      });
-  if (result->outcome != Outcome::BAD_PARAMETERS) {
-    result->file_name = *conversion.options.output_path;
-  }
-  if (result->outcome == Outcome::SUCCEEDED &&
-      conversion.options.direction == Direction::FROM) {
-    result->fields = decoded_fields(
-        conversion.header, static_cast<uint32_t>(result->output.size()));
-  }
-  return result;
+  const char* const values[] = {type, mem, version, comment, mode};
+  auto result = std::make_unique<Var8xResult>();
+  run_on_memory(argument_vector(name, values),
+                std::span<const uint8_t>(input, input_length), *result);
+  return result.release();
 }
 
 void var8x_free(Var8xResult* result) { delete result; }
@@ -107,6 +197,16 @@ int var8x_outcome(const Var8xResult* result) {
 
 const char* var8x_status(const Var8xResult* result) {
   return outcome_message(result->outcome);
+}
+
+const char* var8x_status_line(int outcome) {
+  constexpr Outcome outcomes[] = {Outcome::SUCCEEDED, Outcome::BAD_PARAMETERS,
+                                  Outcome::CANT_READ, Outcome::FAILED,
+                                  Outcome::CANT_WRITE};
+  for (const Outcome known : outcomes) {
+    if (static_cast<int>(known) == outcome) return outcome_message(known);
+  }
+  return nullptr;
 }
 
 const uint8_t* var8x_output(const Var8xResult* result) {
@@ -121,19 +221,33 @@ const char* var8x_file_name(const Var8xResult* result) {
   return result->file_name.c_str();
 }
 
+const char* var8x_field_name(uint32_t index) {
+  return index < FIELD_NAMES.size() ? FIELD_NAMES[index] : nullptr;
+}
+
+const uint8_t* var8x_field_bytes(const Var8xResult* result, const char* field) {
+  const Field* found = find_field(result, field);
+  return found != nullptr
+             ? reinterpret_cast<const uint8_t*>(found->bytes.data())
+             : nullptr;
+}
+
+uint32_t var8x_field_length(const Var8xResult* result, const char* field) {
+  const Field* found = find_field(result, field);
+  return found != nullptr ? static_cast<uint32_t>(found->bytes.size()) : 0;
+}
+
 const char* var8x_field(const Var8xResult* result, const char* field) {
-  const auto found = result->fields.find(std::string_view(field));
-  return found != result->fields.end() ? found->second.c_str() : nullptr;
+  const Field* found = find_field(result, field);
+  return found != nullptr ? found->display.c_str() : nullptr;
 }
 
 const char* var8x_keyword(const char* option, uint32_t index) {
-  const std::span<const Keyword> keywords = keywords_of(option);
-  return index < keywords.size() ? keywords[index].word : nullptr;
+  return option_value(option, index).word;
 }
 
 int var8x_keyword_code(const char* option, uint32_t index) {
-  const std::span<const Keyword> keywords = keywords_of(option);
-  return index < keywords.size() ? keywords[index].code : -1;
+  return option_value(option, index).code;
 }
 
 const char* var8x_default(const char* option) {
@@ -143,16 +257,23 @@ const char* var8x_default(const char* option) {
   const std::string_view which = option;
   if (which == "mem") return keyword_for(MEM_KEYWORDS, defaults.archived);
   if (which == "type") return keyword_for(TYPE_KEYWORDS, defaults.type_id);
-  if (which == "mode") {
-    return keyword_for(MODE_KEYWORDS,
-                       defaults.direction == Direction::FROM ? 1 : 0);
-  }
+  if (which == "mode") return keyword_for(MODE_KEYWORDS, defaults.direction);
   if (which == "version") return version.c_str();
   if (which == "comment") return comment.c_str();
   return nullptr;
 }
 
+int var8x_version_byte(const char* text) { return version_byte(text); }
+
 uint32_t var8x_read_limit(void) { return BUFFER_CAPACITY + 1; }
+
+uint32_t var8x_buffer_capacity(void) { return BUFFER_CAPACITY; }
+
+uint32_t var8x_max_payload(void) { return MAX_PAYLOAD; }
+
+uint32_t var8x_name_size(void) { return NAME_SIZE; }
+
+uint32_t var8x_comment_size(void) { return COMMENT_SIZE; }
 
 int var8x_is_variable_file(const uint8_t* bytes, uint32_t length) {
   return length >= SIGNATURE_SIZE &&

@@ -5,11 +5,16 @@
 // line is restated here: the options are handed to parse_command_line as the
 // arguments a user would type, and run_conversion does the rest.
 //
-// Texts are UTF-8 and zero-terminated. Every pointer that a function returns
-// stays valid until the result it came from is freed (or, for the option
-// functions, for the life of the program).
-#ifndef VAR8X_FRONT_END_C_API_H_
-#define VAR8X_FRONT_END_C_API_H_
+// Texts are zero-terminated byte strings. Those given are taken byte for byte
+// as the arguments a user would type. Those given back are ASCII (status
+// lines, keywords, numbers, a field's display form), except for the file
+// name, which holds the bytes of the name given. A decoded name or comment is
+// any bytes a file holds: var8x_field_bytes() gives them as they are, and
+// var8x_field() a display form of them. Every pointer that a function returns
+// stays valid until the result it came from is freed (or, for the functions
+// without a result, for the life of the program).
+#ifndef VAR8X_C_API_C_API_H_
+#define VAR8X_C_API_C_API_H_
 
 #include <stdint.h>
 
@@ -48,12 +53,16 @@ VAR8X_API Var8xResult* var8x_convert(const char* name, const char* type,
 VAR8X_API void var8x_free(Var8xResult* result);
 
 // 0 succeeded, 1 bad parameters, 2 can't read the input (it holds more than
-// the buffer's 65536 bytes), 3 conversion failed, 4 can't write the output.
+// the buffer's capacity), 3 conversion failed, 4 can't write the output.
 VAR8X_API int var8x_outcome(const Var8xResult* result);
 
 // The status line the command line prints for the outcome, without its
 // newline: "Conversion succeeded.", "Bad parameters.", ...
 VAR8X_API const char* var8x_status(const Var8xResult* result);
+
+// The status line of an outcome numbered as var8x_outcome() numbers them;
+// null for another number.
+VAR8X_API const char* var8x_status_line(int outcome);
 
 // The bytes the command line would have written (none unless the conversion
 // succeeded).
@@ -65,21 +74,37 @@ VAR8X_API uint32_t var8x_output_length(const Var8xResult* result);
 // not valid.
 VAR8X_API const char* var8x_file_name(const Var8xResult* result);
 
-// After a successful conversion in the direction from, a field of the file
-// as text: "name" (up to its first zero byte, every "[" as "_"), "type" (the
-// type id in decimal), "type_word" (its -type value, such as "protprgm", or
-// empty for another type), "version", "archived" ("1" or "0"),
-// "header_size", "comment" (up to its first zero byte, without the padding
-// spaces at its end) and "payload_length". Null for any other field, or any
-// other result.
+// The index-th field that a decoded file has, in this order: "name" (the
+// name field's bytes up to its first zero byte, every "[" read back as "_"),
+// "type" (the type id in decimal), "type_word" (its -type value, such as
+// "protprgm", or empty for another type), "version", "archived" ("1" or
+// "0"), "header_size", "comment" (the comment field's bytes up to its first
+// zero byte, without the padding spaces at its end) and "payload_length".
+// Null past the last.
+VAR8X_API const char* var8x_field_name(uint32_t index);
+
+// After a successful conversion in the direction from, a field's bytes as
+// the file holds them (for the numbers, their decimal digits), and how many
+// there are. Null and 0 for any other field, or any other result.
+VAR8X_API const uint8_t* var8x_field_bytes(const Var8xResult* result,
+                                           const char* field);
+VAR8X_API uint32_t var8x_field_length(const Var8xResult* result,
+                                      const char* field);
+
+// The same field for display, as printable ASCII that reads back to exactly
+// its bytes: each byte from 0x20 to 0x7E stands for itself, but for the
+// backslash, which is written as two; every other byte is written \xNN, with
+// two upper-case hexadecimal digits (the name bytes E9 54 as "\xE9T"). Null
+// where var8x_field_bytes() is.
 VAR8X_API const char* var8x_field(const Var8xResult* result, const char* field);
 
 // The index-th value that the option "mem", "type" or "mode" accepts, in the
 // order the parser compares them; null past the last, or for another option.
 VAR8X_API const char* var8x_keyword(const char* option, uint32_t index);
 
-// The code of that value: the archived flag, the type id, or 1 for "from".
-// -1 where var8x_keyword() gives null.
+// The number that value stands for in a variable file: the archived flag
+// (mem) or the type id (type). -1 for the values of mode, which choose a
+// direction and stand for no number, and where var8x_keyword() gives null.
 VAR8X_API int var8x_keyword_code(const char* option, uint32_t index);
 
 // What the command line takes for an option left out, as the text that
@@ -87,10 +112,25 @@ VAR8X_API int var8x_keyword_code(const char* option, uint32_t index);
 // "comment" "". Null for any other option.
 VAR8X_API const char* var8x_default(const char* option);
 
+// The version, 0 to 255, that -version TEXT stores.
+VAR8X_API int var8x_version_byte(const char* text);
+
 // The most input bytes the command line reads: one more than the buffer
 // holds, which tells it that the input does not fit. Bytes past these change
 // nothing.
 VAR8X_API uint32_t var8x_read_limit(void);
+
+// The capacity of the input and output buffers: the largest input, and the
+// largest variable file, that a conversion takes.
+VAR8X_API uint32_t var8x_buffer_capacity(void);
+
+// The largest payload whose variable file fits in the buffer.
+VAR8X_API uint32_t var8x_max_payload(void);
+
+// The sizes of a variable file's name and comment fields: the most bytes of
+// the name and of the comment that a file stores.
+VAR8X_API uint32_t var8x_name_size(void);
+VAR8X_API uint32_t var8x_comment_size(void);
 
 // 1 when the bytes begin with the variable file signature "**TI83F*", that
 // is when the direction to try is from; else 0.
@@ -100,4 +140,4 @@ VAR8X_API int var8x_is_variable_file(const uint8_t* bytes, uint32_t length);
 }
 #endif
 
-#endif  // VAR8X_FRONT_END_C_API_H_
+#endif  // VAR8X_C_API_C_API_H_

@@ -1,37 +1,24 @@
-// The C API against the var8x program: for each row of a table of arguments
-// and inputs, the conversion on memory must give the program's status line,
-// exit status, output bytes and output file name, the program being run in a
-// scratch directory with the same arguments and the input as a file.
+// The C API against the var8x program: for each row of the conformance
+// table, the conversion on memory must give the program's status line, exit
+// status, output bytes and output file name, the program being run in a
+// scratch directory with the same arguments and the input as a file; and
+// both must give the row's status line.
 #include "c_api.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <algorithm>
+#include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "conformance_test_util.h"
 #include "test_util.h"
 #include "variable_file.h"
 
 namespace {
-
-using Text = std::optional<std::string>;
-
-// One conversion: the texts of var8x_convert() (absent for null) and the
-// input bytes.
-struct Case {
-  const char* what;
-  Text name;
-  Text type;
-  Text mem;
-  Text version;
-  Text comment;
-  Text mode;
-  Bytes input;
-};
 
 const char* c_text(const Text& text) { return text ? text->c_str() : nullptr; }
 
@@ -50,6 +37,25 @@ Result convert(const Case& c) {
 Bytes output_of(const Result& result) {
   const uint8_t* data = var8x_output(result.get());
   return Bytes(data, data + var8x_output_length(result.get()));
+}
+
+// A case of a name, an input and, where given, a mode and a comment.
+Case conversion(Text name, Bytes input, Text mode = {}, Text comment = {}) {
+  Case c;
+  c.what = name.value_or("(no name)");
+  c.name = std::move(name);
+  c.input = std::move(input);
+  c.mode = std::move(mode);
+  c.comment = std::move(comment);
+  return c;
+}
+
+// A variable file, as the C API makes it (and the table checks against the
+// program).
+Bytes variable_file(const Case& c) {
+  const Result result = convert(c);
+  EXPECT_EQ(var8x_outcome(result.get()), 0) << c.what;
+  return output_of(result);
 }
 
 // The arguments that var8x_convert() documents for the case: the name, then
@@ -74,176 +80,198 @@ std::vector<std::string> arguments(const Case& c) {
 // nor the derived output name (the output is derived either way).
 constexpr char INPUT_FILE[] = "input.raw";
 
-// Runs the program on the case and checks that it did what the C API says.
-void expect_same_as_program(const Case& c) {
-  SCOPED_TRACE(c.what);
+// The runner hands the system the whole command as one text: one argument of
+// sh, which Linux takes up to 128 KiB, or one line of cmd, 8,191 characters.
+#ifdef _WIN32
+constexpr size_t LONGEST_COMMAND = 8191;
+#else
+constexpr size_t LONGEST_COMMAND = 128 * 1024 - 1;
+#endif
+
+bool system_takes(const std::string& directory,
+                  const std::vector<std::string>& args) {
+  // The command, and what the runner puts around it: the directory, the
+  // program's path and the redirections.
+  const size_t length =
+      var8x_command(args).size() + directory.size() + var8x_path().size() + 100;
+  return length <= LONGEST_COMMAND;
+}
+
+// Runs the program on the case and checks that it did what the C API says,
+// and that both give the row's status line. Where the system cannot start
+// the program with these arguments, the C API is held to the status alone.
+void expect_same_as_program(const Case& c, const Result& result) {
+  const bool succeeded = var8x_outcome(result.get()) == 0;
+  const std::string status = var8x_status(result.get());
+  EXPECT_EQ(status, c.status);
+  if (!succeeded) {
+    EXPECT_EQ(var8x_output_length(result.get()), 0U);
+  }
+
   TempDir dir;
   ASSERT_TRUE(dir.ok());
-  ASSERT_TRUE(write_file(dir.file(INPUT_FILE), c.input));
   std::vector<std::string> args = arguments(c);
   args.push_back("-if");
   args.push_back(INPUT_FILE);
+  if (c.output_path) {
+    args.push_back("-of");
+    args.push_back(*c.output_path);
+  }
+  if (!system_takes(dir.path(), args)) {
+    std::cout << "note: " << c.what << ": not run through the program, "
+              << "whose command line this system does not pass\n";
+    return;
+  }
+  ASSERT_TRUE(write_file(dir.file(INPUT_FILE), c.input));
   const Var8xRun run = run_var8x_in(dir.path(), args);
-
-  const Result result = convert(c);
-  const bool succeeded = var8x_outcome(result.get()) == 0;
-  const std::string status = line(var8x_status(result.get()));
   EXPECT_EQ(run.status, succeeded ? 0 : 1);
-  EXPECT_EQ(run.out, succeeded ? status : "");
-  EXPECT_EQ(run.err, succeeded ? "" : status);
+  EXPECT_EQ(run.out, succeeded ? line(status.c_str()) : "");
+  EXPECT_EQ(run.err, succeeded ? "" : line(status.c_str()));
 
-  const std::string file_name = var8x_file_name(result.get());
+  const std::string file_name =
+      c.output_path.value_or(var8x_file_name(result.get()));
   std::vector<std::string> expected_files{INPUT_FILE};
   if (succeeded) {
     expected_files.push_back(file_name);
     EXPECT_EQ(read_file(dir.file(file_name)), output_of(result));
-  } else {
-    EXPECT_EQ(var8x_output_length(result.get()), 0U);
   }
   std::sort(expected_files.begin(), expected_files.end());
   EXPECT_EQ(list_dir(dir.path()), expected_files);
 }
 
-// A variable file, as the C API makes it (and the table checks against the
-// program).
-Bytes variable_file(const Case& c) {
-  const Result result = convert(c);
-  EXPECT_EQ(var8x_outcome(result.get()), 0) << c.what;
-  return output_of(result);
+// The bytes that a display form of var8x_field() stands for; nullopt where
+// the text is not one (not printable ASCII, or a backslash that starts
+// neither "\\" nor "\x" and two upper-case hexadecimal digits).
+std::optional<std::string> bytes_of_display(const std::string& display) {
+  const auto hex_digit = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+  };
+  std::string bytes;
+  for (size_t i = 0; i < display.size(); ++i) {
+    const char c = display[i];
+    if (c < 0x20 || c > 0x7E) return std::nullopt;
+    if (c != '\\') {
+      bytes.push_back(c);
+    } else if (display.compare(i + 1, 1, "\\") == 0) {
+      bytes.push_back('\\');
+      i += 1;
+    } else if (display.compare(i + 1, 1, "x") == 0 && i + 3 < display.size() &&
+               hex_digit(display[i + 2]) && hex_digit(display[i + 3])) {
+      bytes.push_back(
+          static_cast<char>(std::stoul(display.substr(i + 2, 2), nullptr, 16)));
+      i += 3;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return bytes;
 }
 
-const Text NONE;
-
-// `prefix` followed by `count` copies of `text`.
-std::string repeated(const std::string& text, int count, std::string prefix) {
-  for (int i = 0; i < count; ++i) prefix.append(text);
-  return prefix;
+std::string field_bytes(const Result& result, const char* field) {
+  const uint8_t* bytes = var8x_field_bytes(result.get(), field);
+  return bytes != nullptr ? std::string(bytes, bytes + var8x_field_length(
+                                                           result.get(), field))
+                          : std::string();
 }
 
-Case to(const char* what, Text name, Bytes input = counting_bytes(100)) {
-  return {what, std::move(name), NONE, NONE, NONE, NONE,
-          NONE, std::move(input)};
+// Every field's display form reads back to its bytes, and the fields the row
+// lists show as it says.
+void expect_fields(const Case& c, const Result& result) {
+  for (uint32_t i = 0; var8x_field_name(i) != nullptr; ++i) {
+    const char* field = var8x_field_name(i);
+    const char* display = var8x_field(result.get(), field);
+    if (display == nullptr) {
+      EXPECT_EQ(var8x_field_bytes(result.get(), field), nullptr) << field;
+      EXPECT_EQ(var8x_field_length(result.get(), field), 0U) << field;
+      continue;
+    }
+    EXPECT_EQ(bytes_of_display(display), field_bytes(result, field)) << field;
+  }
+  for (const auto& [field, display] : c.fields) {
+    const char* shown = var8x_field(result.get(), field.c_str());
+    EXPECT_EQ(shown != nullptr ? shown : "(null)", display) << field;
+  }
 }
 
 std::vector<Case> table() {
-  const Bytes appvar_file =
-      variable_file({"appvar", "MY_VAR", "appv", "arc", "300", "made by var8x",
-                     NONE, counting_bytes(1000, 7)});
-  Bytes corrupt = appvar_file;
-  corrupt[100] ^= 0xFF;
-
-  std::vector<Case> cases{
-      to("defaults", "HELLO"),
-      {"prgm", "HELLO", "prgm", NONE, NONE, NONE, NONE, counting_bytes(10)},
-      {"protprgm", "HELLO", "protprgm", NONE, NONE, NONE, NONE, {1, 2, 3}},
-      {"appv", "SAVE", "appv", NONE, NONE, NONE, NONE, {4, 5}},
-      {"arc", "SAVE", "appv", "arc", NONE, NONE, NONE, {6}},
-      {"ram", "SAVE", NONE, "ram", NONE, NONE, NONE, {6}},
-      {"version 300", "V", NONE, NONE, "300", NONE, NONE, {1}},
-      {"version -1", "V", NONE, NONE, "-1", NONE, NONE, {1}},
-      {"version 12ab", "V", NONE, NONE, "12ab", NONE, NONE, {1}},
-      {"version abc", "V", NONE, NONE, "abc", NONE, NONE, {1}},
-      {"version empty", "V", NONE, NONE, "", NONE, NONE, {1}},
-      {"comment empty", "C", NONE, NONE, NONE, "", NONE, {1}},
-      {"comment 41", "C", NONE, NONE, NONE, std::string(41, 'a'), NONE, {1}},
-      {"comment 42", "C", NONE, NONE, NONE, std::string(42, 'b'), NONE, {1}},
-      {"comment 50", "C", NONE, NONE, NONE, std::string(50, 'c'), NONE, {1}},
-      // 43 bytes of UTF-8: the field cuts the last "é" in two.
-      {"comment non-ASCII",
-       "C",
-       NONE,
-       NONE,
-       NONE,
-       repeated("\xc3\xa9", 21, "x"),
-       NONE,
-       {1}},
-      to("name with _", "MY_VAR"),
-      to("name of 12 characters", "LONGERNAME12"),
-      to("non-ASCII name", "\xc3\xa9t\xc3\xa9"),
-      to("empty name argument", ""),
-      to("no name", NONE),
-      to("name that is an option", "-x"),
-      {"bad type", "A", "PRGM", NONE, NONE, NONE, NONE, {1}},
-      {"bad mem", "A", NONE, "rom", NONE, NONE, NONE, {1}},
-      {"bad mode", "A", NONE, NONE, NONE, NONE, "back", {1}},
-      {"mode to", "A", NONE, NONE, NONE, NONE, "to", {1}},
-      to("empty payload", "E", {}),
-      to("payload of 65460", "BIG", counting_bytes(MAX_PAYLOAD)),
-      to("payload of 65461", "BIG", counting_bytes(MAX_PAYLOAD + 1)),
-      to("input of 65536", "BIG", counting_bytes(BUFFER_CAPACITY)),
-      to("input of 65537", "BIG", counting_bytes(BUFFER_CAPACITY + 1)),
-      {"from", "MY_VAR", NONE, NONE, NONE, NONE, "from", appvar_file},
-      {"from, appv", "MY_VAR", "appv", NONE, NONE, NONE, "from", appvar_file},
-      {"from, options without effect", "X", NONE, "arc", "7", "c", "from",
-       appvar_file},
-      {"from without a name", NONE, NONE, NONE, NONE, NONE, "from",
-       appvar_file},
-      {"from a corrupt file", "BAD", NONE, NONE, NONE, NONE, "from", corrupt},
-      {"from a raw file", "RAW", NONE, NONE, NONE, NONE, "from", {1, 2, 3}},
-      {"from the largest file", "L", NONE, NONE, NONE, NONE, "from",
-       variable_file(to("largest", "L", counting_bytes(MAX_PAYLOAD)))},
-      {"from an empty payload", "E", NONE, NONE, NONE, NONE, "from",
-       variable_file(to("empty", "E", {}))},
-  };
+  static constexpr char json[] =
+#include "conformance_json.inc"
+      ;
+  const std::optional<Json> parsed = JsonReader::read(json);
+  if (!parsed) {
+    ADD_FAILURE() << "conformance.json is not JSON this reader reads";
+    return {};
+  }
+  std::vector<std::string> errors;
+  std::vector<Case> cases =
+      ConformanceTable::cases(*parsed, variable_file, errors);
+  for (const std::string& error : errors) {
+    ADD_FAILURE() << "conformance.json: " << error;
+  }
   return cases;
 }
 
-TEST(CApiTest, GivesWhatTheProgramGives) {
-  for (const Case& c : table()) expect_same_as_program(c);
-}
-
-TEST(CApiTest, DecodedFields) {
-  const Bytes file =
-      variable_file({"appvar", "MY_VAR", "appv", "arc", "300", "made by var8x",
-                     NONE, counting_bytes(1000, 7)});
-  const Result result =
-      convert({"from", "MY_VAR", NONE, NONE, NONE, NONE, "from", file});
-  ASSERT_EQ(var8x_outcome(result.get()), 0);
-  EXPECT_STREQ(var8x_file_name(result.get()), "MY_VAR.bin");
-  EXPECT_EQ(output_of(result), counting_bytes(1000, 7));
-  const auto field = [&result](const char* name) {
-    const char* text = var8x_field(result.get(), name);
-    return text != nullptr ? std::string(text) : std::string("(null)");
-  };
-  EXPECT_EQ(field("name"), "MY_VAR");
-  EXPECT_EQ(field("type"), "21");
-  EXPECT_EQ(field("type_word"), "appv");
-  EXPECT_EQ(field("version"), "44");
-  EXPECT_EQ(field("archived"), "1");
-  EXPECT_EQ(field("header_size"), "13");
-  EXPECT_EQ(field("comment"), "made by var8x");
-  EXPECT_EQ(field("payload_length"), "1000");
-  EXPECT_EQ(field("checksum"), "(null)");
-
-  // Padding spaces go, spaces inside and zero bytes' leftovers do not show.
-  const Result spaced = convert(
-      {"from", "S", NONE, NONE, NONE, NONE, "from",
-       variable_file({"spaced", "S", NONE, NONE, NONE, " a  b ", NONE, {}})});
-  ASSERT_EQ(var8x_outcome(spaced.get()), 0);
-  EXPECT_STREQ(var8x_field(spaced.get(), "comment"), " a  b");
-  EXPECT_STREQ(var8x_field(spaced.get(), "type_word"), "protprgm");
-  EXPECT_STREQ(var8x_field(spaced.get(), "archived"), "0");
-  EXPECT_STREQ(var8x_field(spaced.get(), "payload_length"), "0");
+TEST(CApiTest, EveryRowOfTheConformanceTable) {
+  for (const Case& c : table()) {
+    SCOPED_TRACE(c.what);
+    const Result result = convert(c);
+    expect_same_as_program(c, result);
+    expect_fields(c, result);
+  }
 }
 
 TEST(CApiTest, NoFieldsUnlessDecoded) {
-  const Result made = convert(to("to", "A"));
+  const Result made = convert(conversion("A", {1, 2, 3}));
   ASSERT_EQ(var8x_outcome(made.get()), 0);
   EXPECT_STREQ(var8x_file_name(made.get()), "A.8xp");
   EXPECT_EQ(var8x_field(made.get(), "name"), nullptr);
-  const Result failed =
-      convert({"corrupt", "A", NONE, NONE, NONE, NONE, "from", {1, 2}});
+  EXPECT_EQ(var8x_field_bytes(made.get(), "name"), nullptr);
+  EXPECT_EQ(var8x_field_length(made.get(), "name"), 0U);
+  const Result failed = convert(conversion("A", {1}, "from"));
   EXPECT_EQ(var8x_outcome(failed.get()), 3);
   EXPECT_STREQ(var8x_status(failed.get()), "Conversion failed.");
   EXPECT_STREQ(var8x_file_name(failed.get()), "A.bin");
   EXPECT_EQ(var8x_field(failed.get(), "name"), nullptr);
-  const Result bad = convert(to("no name", NONE));
+  const Result bad = convert(conversion({}, {1}));
   EXPECT_EQ(var8x_outcome(bad.get()), 1);
   EXPECT_STREQ(var8x_status(bad.get()), "Bad parameters.");
   EXPECT_STREQ(var8x_file_name(bad.get()), "");
+  // A decoded file has no field by another name.
+  const Result decoded = convert(conversion("A", output_of(made), "from"));
+  ASSERT_EQ(var8x_outcome(decoded.get()), 0);
+  EXPECT_EQ(var8x_field(decoded.get(), "checksum"), nullptr);
+  EXPECT_EQ(var8x_field_bytes(decoded.get(), "checksum"), nullptr);
 }
 
-TEST(CApiTest, OptionsAndDefaults) {
+// A comment of every byte value but 0 (which ends the field) and the space
+// (which the field's padding leaves out at its end): the bytes come back as
+// they are, and their display form is printable ASCII that reads back to
+// them.
+TEST(CApiTest, DisplayFormReadsBackToEveryByte) {
+  for (unsigned first = 1; first < 256; first += COMMENT_SIZE - 1) {
+    std::string comment;
+    for (unsigned b = first; b < 256 && comment.size() < COMMENT_SIZE - 1;
+         ++b) {
+      comment.push_back(static_cast<char>(b));
+    }
+    comment.push_back('.');
+    SCOPED_TRACE(first);
+    const Result decoded = convert(conversion(
+        "B", variable_file(conversion("B", {}, {}, comment)), "from"));
+    ASSERT_EQ(var8x_outcome(decoded.get()), 0);
+    EXPECT_EQ(field_bytes(decoded, "comment"), comment);
+    const std::string display = var8x_field(decoded.get(), "comment");
+    EXPECT_EQ(bytes_of_display(display), comment) << display;
+  }
+  // Printable ASCII stands for itself, which the page relies on to show a
+  // usual name as typed.
+  const Result plain = convert(conversion(
+      "P", variable_file(conversion("Az09_~ !", {}, {}, "x{}")), "from"));
+  EXPECT_STREQ(var8x_field(plain.get(), "name"), "Az09_~ !");
+  EXPECT_STREQ(var8x_field(plain.get(), "comment"), "x{}");
+}
+
+TEST(CApiTest, OptionsDefaultsAndLimits) {
   const auto keywords = [](const char* option) {
     std::string all;
     for (uint32_t i = 0; var8x_keyword(option, i) != nullptr; ++i) {
@@ -256,7 +284,7 @@ TEST(CApiTest, OptionsAndDefaults) {
   };
   EXPECT_EQ(keywords("type"), "prgm=5 protprgm=6 appv=21 ");
   EXPECT_EQ(keywords("mem"), "ram=0 arc=1 ");
-  EXPECT_EQ(keywords("mode"), "from=1 to=0 ");
+  EXPECT_EQ(keywords("mode"), "from=-1 to=-1 ");
   EXPECT_EQ(keywords("if"), "");
   EXPECT_EQ(var8x_keyword_code("type", 3), -1);
   EXPECT_STREQ(var8x_default("type"), "protprgm");
@@ -265,8 +293,36 @@ TEST(CApiTest, OptionsAndDefaults) {
   EXPECT_STREQ(var8x_default("version"), "0");
   EXPECT_STREQ(var8x_default("comment"), "");
   EXPECT_EQ(var8x_default("if"), nullptr);
+
+  std::string fields;
+  for (uint32_t i = 0; var8x_field_name(i) != nullptr; ++i) {
+    fields.append(var8x_field_name(i)).append(" ");
+  }
+  EXPECT_EQ(fields,
+            "name type type_word version archived header_size comment "
+            "payload_length ");
+
+  std::string statuses;
+  for (int outcome = -1; outcome <= 5; ++outcome) {
+    const char* status = var8x_status_line(outcome);
+    statuses.append(status != nullptr ? status : "(null)").append("|");
+  }
+  EXPECT_EQ(statuses,
+            "(null)|Conversion succeeded.|Bad parameters.|Can't read input "
+            "file.|Conversion failed.|Can't write output file.|(null)|");
+
+  EXPECT_EQ(var8x_version_byte("300"), 44);
+  EXPECT_EQ(var8x_version_byte("-1"), 255);
+  EXPECT_EQ(var8x_version_byte("12ab"), 12);
+  EXPECT_EQ(var8x_version_byte(""), 0);
+
   EXPECT_EQ(var8x_read_limit(), BUFFER_CAPACITY + 1);
-  const Bytes file = variable_file(to("to", "A"));
+  EXPECT_EQ(var8x_buffer_capacity(), BUFFER_CAPACITY);
+  EXPECT_EQ(var8x_max_payload(), MAX_PAYLOAD);
+  EXPECT_EQ(var8x_name_size(), NAME_SIZE);
+  EXPECT_EQ(var8x_comment_size(), COMMENT_SIZE);
+
+  const Bytes file = variable_file(conversion("A", {1}));
   EXPECT_EQ(var8x_is_variable_file(file.data(), 8), 1);
   EXPECT_EQ(var8x_is_variable_file(file.data(), 7), 0);
   const uint8_t other[] = "**TI83F!";
@@ -275,33 +331,29 @@ TEST(CApiTest, OptionsAndDefaults) {
 }
 
 #ifdef VAR8X_CORPUS_DIR
-// Every real file of the corpus, extracted by both.
+// Every real file of the corpus, extracted by both, with the name that the
+// manifest lists (which writes bytes outside printable ASCII as the display
+// form does).
 TEST(CApiTest, RealFilesAsTheProgram) {
   const std::string dir = VAR8X_CORPUS_DIR;
-  std::ifstream manifest(fs_path(dir + "/MANIFEST.tsv"));
-  if (!manifest) GTEST_SKIP() << "no corpus at " << dir;
-  std::string header;
-  std::getline(manifest, header);
-  std::vector<std::string> columns;
-  std::istringstream names(header);
-  for (std::string column; std::getline(names, column, '\t');)
-    columns.push_back(column);
-  const auto file_column = std::find(columns.begin(), columns.end(), "file");
-  ASSERT_NE(file_column, columns.end()) << header;
-  const size_t file_index = static_cast<size_t>(file_column - columns.begin());
-  int files = 0;
-  for (std::string row; std::getline(manifest, row);) {
-    std::vector<std::string> fields;
-    std::istringstream cells(row);
-    for (std::string cell; std::getline(cells, cell, '\t');)
-      fields.push_back(cell);
-    ASSERT_GT(fields.size(), file_index) << row;
-    const std::string& file = fields[file_index];
-    expect_same_as_program({file.c_str(), "REAL", NONE, NONE, NONE, NONE,
-                            "from", read_file(dir + "/" + file)});
-    ++files;
+  const auto rows = read_manifest(dir);
+  if (rows.empty()) GTEST_SKIP() << "no corpus at " << dir;
+  int decoded = 0;
+  for (const auto& row : rows) {
+    Case c = conversion("REAL", read_file(row.at("path")), "from");
+    c.what = row.at("file");
+    SCOPED_TRACE(c.what);
+    const Result result = convert(c);
+    c.status = var8x_status(result.get());
+    expect_same_as_program(c, result);
+    if (var8x_outcome(result.get()) != 0) continue;
+    ++decoded;
+    c.fields = {{"name", row.at("name")},
+                {"type", row.at("type")},
+                {"version", row.at("version")}};
+    expect_fields(c, result);
   }
-  EXPECT_GT(files, 0);
+  EXPECT_GT(decoded, 0);
 }
 #endif
 

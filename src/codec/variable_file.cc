@@ -78,6 +78,56 @@ int32_t entry_overhead(uint32_t h, int32_t d, uint32_t l) {
   return 0;
 }
 
+// The entry header from H through the flag byte into `header`, with the
+// version and flag only for the long layout; sets `overhead` to D minus the
+// variable data length. False when H is neither 11 nor 13 or the variable
+// data length fits neither layout.
+bool read_entry_header(ByteBuffer& input, int32_t d, VariableHeader& header,
+                       int32_t& overhead) {
+  uint32_t h = 0;
+  input.read_word(h);
+  if (h != ENTRY_HEADER_SIZE && h != SHORT_ENTRY_HEADER_SIZE) return false;
+  header.header_size = static_cast<uint8_t>(h);
+  uint32_t l = 0;
+  input.read_word(l);
+  overhead = entry_overhead(h, d, l);
+  if (overhead == 0) return false;
+  const bool long_entry = overhead == static_cast<int32_t>(ENTRY_OVERHEAD);
+
+  input.read_byte(header.type_id);
+  input.read_bytes(header.name.data(), NAME_SIZE);
+  replace_byte(NAME_SIZE, header.name.data(), '[', '_');
+  uint8_t flag = 0;
+  header.version = 0;
+  if (long_entry) input.read_byte(header.version).read_byte(flag);
+  header.archived = static_cast<uint8_t>(flag >> 7);
+  return true;
+}
+
+// The repeated variable data length and the payload length, each checked
+// against the entry's length L, then the payload into `output`.
+bool read_payload(ByteBuffer& input, int32_t entry_length, ByteBuffer& output) {
+  uint32_t l = 0;
+  input.read_word(l);
+  if (static_cast<int32_t>(l) != entry_length) return false;
+  uint32_t p = 0;
+  input.read_word(p);
+  if (static_cast<int32_t>(p) !=
+      entry_length - static_cast<int32_t>(VARIABLE_DATA_OVERHEAD)) {
+    return false;
+  }
+  input.read_into(output, p);
+  return true;
+}
+
+// The checksum word against the sum of the data section read since `start`.
+bool read_checksum_matches(ByteBuffer& input, uint32_t start) {
+  const uint16_t sum = input.sum_range(start, input.read_pos());
+  uint32_t checksum = 0;
+  input.read_word(checksum);
+  return checksum == sum;
+}
+
 }  // namespace
 
 // A short read past the signature only sets `underflow`; the fields read
@@ -91,38 +141,9 @@ bool decode_variable_file(VariableHeader& header, ByteBuffer& input,
   const int32_t d = static_cast<int32_t>(word);
   const uint32_t start = input.read_pos();
 
-  uint32_t h = 0;
-  input.read_word(h);
-  if (h != ENTRY_HEADER_SIZE && h != SHORT_ENTRY_HEADER_SIZE) return false;
-  header.header_size = static_cast<uint8_t>(h);
-  uint32_t l = 0;
-  input.read_word(l);
-  const int32_t overhead = entry_overhead(h, d, l);
-  if (overhead == 0) return false;
-  const bool long_entry = overhead == static_cast<int32_t>(ENTRY_OVERHEAD);
-
-  input.read_byte(header.type_id);
-  input.read_bytes(header.name.data(), NAME_SIZE);
-  replace_byte(NAME_SIZE, header.name.data(), '[', '_');
-  uint8_t flag = 0;
-  header.version = 0;
-  if (long_entry) input.read_byte(header.version).read_byte(flag);
-  header.archived = static_cast<uint8_t>(flag >> 7);
-
-  const int32_t entry_length = d - overhead;
-  input.read_word(l);
-  if (static_cast<int32_t>(l) != entry_length) return false;
-  uint32_t p = 0;
-  input.read_word(p);
-  if (static_cast<int32_t>(p) !=
-      entry_length - static_cast<int32_t>(VARIABLE_DATA_OVERHEAD)) {
-    return false;
-  }
-  input.read_into(output, p);
-
-  const uint16_t sum = input.sum_range(start, input.read_pos());
-  uint32_t checksum = 0;
-  input.read_word(checksum);
-  if (checksum != sum) return false;
+  int32_t overhead = 0;
+  if (!read_entry_header(input, d, header, overhead)) return false;
+  if (!read_payload(input, d - overhead, output)) return false;
+  if (!read_checksum_matches(input, start)) return false;
   return input.is_good() && output.is_good();
 }

@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -423,35 +420,19 @@ namespace {
 // groups, lists and files that are not variable files fail.
 TEST(DecodeVariableFileTest, RealFiles) {
   const std::string dir = VAR8X_CORPUS_DIR;
-  std::ifstream manifest(dir + "/MANIFEST.tsv");
-  if (!manifest) GTEST_SKIP() << "no corpus at " << dir;
-  // Columns are found by their names in the first line.
-  std::string line;
-  std::getline(manifest, line);
-  std::map<std::string, size_t> column;
-  {
-    std::istringstream names(line);
-    size_t index = 0;
-    for (std::string name; std::getline(names, name, '\t');) {
-      column[name] = index++;
-    }
-  }
+  const auto rows = read_manifest(dir);
+  if (rows.empty()) GTEST_SKIP() << "no corpus at " << dir;
   for (const char* name :
        {"file", "signature_ok", "D", "header_size", "type", "version", "flag",
         "payload_length", "checksum_ok", "n_variables"}) {
-    ASSERT_EQ(column.count(name), 1U) << "MANIFEST.tsv has no column " << name;
+    ASSERT_EQ(rows.front().count(name), 1U)
+        << "MANIFEST.tsv has no column " << name;
   }
   int decoded_files = 0;
-  while (std::getline(manifest, line)) {
-    std::vector<std::string> fields;
-    std::istringstream split(line);
-    for (std::string field; std::getline(split, field, '\t');) {
-      fields.push_back(field);
-    }
-    fields.resize(std::max(fields.size(), column.size()));
-    const auto f = [&](const char* name) { return fields[column.at(name)]; };
+  for (const auto& row : rows) {
+    const auto f = [&row](const char* name) { return row.at(name); };
     SCOPED_TRACE(f("file"));
-    const Bytes file = read_file(dir + "/" + f("file"));
+    const Bytes file = read_file(f("path"));
     const Decoded decoded = decode(file);
     // A real list's data (type 1) begins with its element count, not a byte
     // count, so it fails the payload length check.

@@ -5,13 +5,14 @@
 
 namespace {
 
-// Sets `out` to the code of the keyword `value` names; false for any other
-// value. Keywords are exact and case-sensitive.
-bool pick_keyword(const std::string& value, std::span<const Keyword> keywords,
-                  uint8_t& out) {
-  for (const auto& [keyword, code] : keywords) {
-    if (value == keyword) {
-      out = code;
+// Sets `out` to what the keyword named `value` stands for; false for any
+// other value. Keywords are exact and case-sensitive.
+template <size_t N, class Value>
+bool pick_keyword(const std::string& value,
+                  const std::array<Keyword<Value>, N>& keywords, Value& out) {
+  for (const auto& keyword : keywords) {
+    if (value == keyword.word) {
+      out = keyword.value;
       return true;
     }
   }
@@ -35,8 +36,7 @@ bool apply_option(const std::string& word, const std::string& value,
     return pick_keyword(value, TYPE_KEYWORDS, options.type_id);
   }
   if (word == "version") {
-    options.version = static_cast<uint8_t>(
-        static_cast<uint32_t>(parse_decimal(value)) & 0xFF);
+    options.version = version_byte(value);
     return true;
   }
   if (word == "comment") {
@@ -44,10 +44,7 @@ bool apply_option(const std::string& word, const std::string& value,
     return true;
   }
   if (word == "mode") {
-    uint8_t from = 0;
-    if (!pick_keyword(value, MODE_KEYWORDS, from)) return false;
-    options.direction = from != 0 ? Direction::FROM : Direction::TO;
-    return true;
+    return pick_keyword(value, MODE_KEYWORDS, options.direction);
   }
   return false;
 }
@@ -63,13 +60,6 @@ void copy_field(const std::optional<std::string>& text,
 }
 
 }  // namespace
-
-const char* keyword_for(std::span<const Keyword> keywords, uint8_t code) {
-  for (const auto& [word, keyword_code] : keywords) {
-    if (keyword_code == code) return word;
-  }
-  return nullptr;
-}
 
 bool parse_command_line(int argc, const char* const* argv,
                         ConversionOptions& options) {
@@ -119,6 +109,11 @@ int32_t parse_decimal(const std::string& text) {
   }
   if (negative) value = 0U - value;
   return static_cast<int32_t>(value);
+}
+
+uint8_t version_byte(const std::string& text) {
+  return static_cast<uint8_t>(static_cast<uint32_t>(parse_decimal(text)) &
+                              0xFF);
 }
 
 const char* extension_for_type(uint8_t type_id) {

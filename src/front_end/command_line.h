@@ -14,8 +14,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
+#include <type_traits>
 
 #include "variable_file.h"
 
@@ -32,25 +32,34 @@ struct ConversionOptions {
   Direction direction = Direction::TO;
 };
 
-// A value that -mem, -type or -mode accepts, and the code it stands for.
+// A value that -mem, -type or -mode accepts, and what it sets: the archived
+// flag, the type id or the direction.
+template <class Value>
 struct Keyword {
   const char* word;
-  uint8_t code;
+  Value value;
 };
 
-// The values of each option with keywords, in the order they are compared:
-// -mem sets `archived`, -type sets `type_id`, -mode sets `direction` (1 for
-// from).
-inline constexpr std::array<Keyword, 2> MEM_KEYWORDS{{{"ram", 0}, {"arc", 1}}};
-inline constexpr std::array<Keyword, 3> TYPE_KEYWORDS{
+// The values of each option with keywords, in the order they are compared.
+inline constexpr std::array<Keyword<uint8_t>, 2> MEM_KEYWORDS{
+    {{"ram", 0}, {"arc", 1}}};
+inline constexpr std::array<Keyword<uint8_t>, 3> TYPE_KEYWORDS{
     {{"prgm", TYPE_PROGRAM},
      {"protprgm", TYPE_PROTECTED_PROGRAM},
      {"appv", TYPE_APPVAR}}};
-inline constexpr std::array<Keyword, 2> MODE_KEYWORDS{{{"from", 1}, {"to", 0}}};
+inline constexpr std::array<Keyword<Direction>, 2> MODE_KEYWORDS{
+    {{"from", Direction::FROM}, {"to", Direction::TO}}};
 
-// The word that stands for `code` among `keywords`; nullptr when none does.
-[[nodiscard]] const char* keyword_for(std::span<const Keyword> keywords,
-                                      uint8_t code);
+// The word that stands for `value` among `keywords`; nullptr when none does.
+template <size_t N, class Value>
+[[nodiscard]] constexpr const char* keyword_for(
+    const std::array<Keyword<Value>, N>& keywords,
+    std::type_identity_t<Value> value) {
+  for (const auto& keyword : keywords) {
+    if (keyword.value == value) return keyword.word;
+  }
+  return nullptr;
+}
 
 // Fills `options` from argv[1, argc) and derives the paths not given. False
 // when the arguments are not usable: an unknown option word or value, an
@@ -64,6 +73,9 @@ inline constexpr std::array<Keyword, 2> MODE_KEYWORDS{{{"from", 1}, {"to", 0}}};
 // first other character; no blank is skipped, and no digits read as 0. Wraps
 // modulo 2^32 rather than checking for overflow.
 [[nodiscard]] int32_t parse_decimal(const std::string& text);
+
+// The version that -version TEXT sets: the low 8 bits of parse_decimal(TEXT).
+[[nodiscard]] uint8_t version_byte(const std::string& text);
 
 // ".8xp" for a program or protected program, ".8xv" for an application
 // variable, ".8x_" for any other type.

@@ -1,6 +1,6 @@
 // The WebAssembly module under node, through the same var8x.js the page
-// loads: every conversion of the table, and every real file, compared byte
-// for byte with the native var8x given the same arguments.
+// loads: every row of the conformance table, and every real file, compared
+// byte for byte with the native var8x given the same arguments.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -15,14 +15,30 @@ test.before(async () => {
   var8x = await support.loadModule();
 });
 
-test('each conversion of the table gives what the native var8x gives',
+// Checks a conversion of a row against the row and the native var8x.
+function assertAsRow(result, row) {
+  assert.equal(result.status, row.status);
+  assert.equal(result.outcome === 0, result.status === 'Conversion succeeded.');
+  const native = support.assertSameAsNative(result, row.options, row.input,
+                                            row.outputPath);
+  if (result.outcome === 0 && row.options.mode === 'from') {
+    support.assertFields(result.fields, var8x, row.fields);
+  } else {
+    assert.equal(result.fields, null);
+  }
+  return native;
+}
+
+test('each row of the conformance table gives what the native var8x gives',
      async (t) => {
-       for (const c of support.conversions()) {
-         await t.test(c.what, () => {
-           const result = var8x.convert(c.options, c.input);
-           support.assertSameAsNative(result, c.options, c.input);
-           assert.equal(result.outcome === 0,
-                        result.status === 'Conversion succeeded.');
+       for (const row of support.conformanceRows(var8x)) {
+         await t.test(row.what, (rowTest) => {
+           const native = assertAsRow(var8x.convert(row.options, row.input),
+                                      row);
+           if (!native) {
+             rowTest.diagnostic('not run through the program, whose ' +
+                                'arguments this system does not pass');
+           }
          });
        }
      });
@@ -32,27 +48,19 @@ test('the status lines of the issue, each from its case', () => {
   const bytes = support.counting(10);
   assert.equal(status({ name: 'A' }, bytes), 'Conversion succeeded.');
   assert.equal(status({}, bytes), 'Bad parameters.');
-  assert.equal(status({ name: 'A' }, support.counting(65537)),
+  assert.equal(status({ name: 'A' }, support.counting(var8x.readLimit())),
                "Can't read input file.");
   assert.equal(status({ name: 'A', mode: 'from' }, bytes),
                'Conversion failed.');
 });
 
-test('texts that the command line refuses are refused alike', () => {
-  const input = support.counting(3);
-  for (const options of [
-    { name: 'A', type: 'PRGM' }, { name: 'A', mem: 'rom' },
-    { name: 'A', mode: 'back' }, { name: '-x' }, { name: 'A', type: '' },
-  ]) {
-    const result = var8x.convert(options, input);
-    assert.equal(result.status, 'Bad parameters.', JSON.stringify(options));
-    support.assertSameAsNative(result, options, input);
-  }
-  // An empty name typed as an argument is a name, as on the command line.
-  const empty = var8x.convert({ name: '' }, input);
-  support.assertSameAsNative(empty, { name: '' }, input);
-  assert.equal(empty.fileName, '.8xp');
-});
+test('an empty name typed as an argument is a name, as on the command line',
+     () => {
+       const input = support.counting(3);
+       const empty = var8x.convert({ name: '' }, input);
+       support.assertSameAsNative(empty, { name: '' }, input);
+       assert.equal(empty.fileName, '.8xp');
+     });
 
 test('the values and defaults the page offers are the command line\'s',
      () => {
@@ -82,32 +90,77 @@ test('the values and defaults the page offers are the command line\'s',
        assert.equal(var8x.keywords('if').length, 0);
      });
 
-test('a decoded file\'s fields', () => {
-  const file = support.nativeFile(
-      { name: 'MY_VAR', type: 'appv', mem: 'arc', version: '300',
-        comment: '  two  spaces  ' }, support.counting(321));
-  const result = var8x.convert({ name: 'MY_VAR', mode: 'from' }, file);
-  assert.equal(result.status, 'Conversion succeeded.');
-  assert.deepEqual(result.fields, {
-    name: 'MY_VAR', type: '21', type_word: 'appv', version: '44',
-    archived: '1', header_size: '13', comment: '  two  spaces',
-    payload_length: '321',
-  });
-  assert.equal(var8x.convert({ name: 'A' }, file).fields, null);
-  assert.equal(
-      var8x.convert({ name: 'A', mode: 'from' }, file.slice(0, 80)).fields,
-      null);
+test('the version the page shows for a text is the one the file gets', () => {
+  for (const text of ['300', '-1', '12ab', '', '+7', '4294967297']) {
+    const file = support.nativeFile({ name: 'V', version: text },
+                                    support.counting(1));
+    const fields = var8x.convert({ name: 'V', mode: 'from' }, file).fields;
+    assert.equal(fields.version, String(var8x.versionByte(text)), text);
+  }
+});
+
+test('the limits the page shows are the ones the conversion keeps', () => {
+  const name = 'ABCDEFGHIJKLMNOP';
+  const comment = 'c'.repeat(100);
+  const file = support.nativeFile({ name, comment }, support.counting(1));
+  const fields = var8x.convert({ name: 'X', mode: 'from' }, file).fields;
+  assert.equal(fields.name, name.slice(0, var8x.nameSize()));
+  assert.equal(fields.comment, comment.slice(0, var8x.commentSize()));
+  const largest = support.counting(var8x.maxPayload());
+  assert.equal(var8x.convert({ name: 'A' }, largest).output.length,
+               var8x.bufferCapacity());
+  assert.equal(var8x.convert({ name: 'A' }, support.counting(
+      var8x.maxPayload() + 1)).status, 'Conversion failed.');
 });
 
 test('input past the read limit changes nothing', () => {
   const limit = var8x.readLimit();
-  assert.equal(limit, support.BUFFER_CAPACITY + 1);
+  assert.equal(limit, var8x.bufferCapacity() + 1);
   // Even an input larger than the module's whole memory.
-  for (const size of [limit - 1, limit, limit + 1000, 4 << 20]) {
+  for (const size of [limit - 1, limit, limit + 1000, 80 << 20]) {
     const input = support.counting(size);
     const result = var8x.convert({ name: 'A' }, input);
     support.assertSameAsNative(result, { name: 'A' }, input);
   }
+});
+
+test('texts past the module\'s memory fail, and the next call works as on ' +
+     'a fresh instance', () => {
+  const payload = support.counting(var8x.maxPayload());
+  const normal = { name: 'A', comment: 'after' };
+  const expected = var8x.convert(normal, payload);
+  support.assertSameAsNative(expected, normal, payload);
+  // The longest texts of the table, which an earlier module could not hold.
+  for (const row of support.conformanceRows(var8x)) {
+    if (Object.values(row.options).some((text) => text?.length > 100000)) {
+      assert.equal(var8x.convert(row.options, row.input).status, row.status);
+    }
+  }
+  // A name whose conversion takes most of the memory: after a failure, it
+  // still converts only if the failure left nothing behind.
+  const filling = { name: 'F'.repeat(8 << 20) };
+  assert.equal(var8x.convert(filling, payload).status,
+               'Conversion succeeded.');
+  // A name that the module's copies of it do not fit in, and one that does
+  // not fit even once, each a few times over.
+  for (let round = 0; round < 2; ++round) {
+    for (const length of [12 << 20, 64 << 20]) {
+      const result = var8x.convert({ name: 'N'.repeat(length) }, payload);
+      assert.equal(result.status, 'Conversion failed.', `${length}`);
+      assert.equal(result.outcome, 3);
+      assert.equal(result.output.length, 0);
+      assert.equal(result.fields, null);
+      const after = `round ${round}, after a name of ${length}`;
+      assert.equal(var8x.convert(filling, payload).status,
+                   'Conversion succeeded.', after);
+      const again = var8x.convert(normal, payload);
+      assert.equal(again.status, expected.status);
+      assert.ok(Buffer.from(again.output).equals(Buffer.from(expected.output)),
+                after);
+      assert.equal(again.fileName, expected.fileName);
+    }
+  }
+  assert.deepEqual(var8x.keywords('mem').map((k) => k.word), ['ram', 'arc']);
 });
 
 test('the signature decides the direction the page starts with', () => {
@@ -119,34 +172,31 @@ test('the signature decides the direction the page starts with', () => {
                false);
 });
 
-test('every real file extracts as with the native var8x', (t) => {
-  const entries = support.corpus();
-  if (!entries) {
-    console.log(`# skipped: ${support.NO_CORPUS}`);
-    t.skip(support.NO_CORPUS);
-    return;
-  }
-  let decoded = 0;
-  for (const entry of entries) {
-    const input = new Uint8Array(fs.readFileSync(entry.path));
+// The comment field as the file holds it (offsets 11 to 53, see
+// src/codec/variable_file.h), up to a zero byte, without the padding spaces.
+function commentBytes(file) {
+  let comment = file.subarray(11, 53);
+  const end = comment.indexOf(0);
+  if (end >= 0) comment = comment.subarray(0, end);
+  let length = comment.length;
+  while (length > 0 && comment[length - 1] === 0x20) --length;
+  return comment.slice(0, length);
+}
+
+test('every real file extracts as with the native var8x', async (t) => {
+  await support.walkCorpus(t, (entry, input) => {
     assert.equal(var8x.isVariableFile(input), entry.signature_ok === 'yes',
                  entry.file);
     const options = { name: 'REAL', mode: 'from' };
     const result = var8x.convert(options, input);
     const native = support.assertSameAsNative(result, options, input);
-    if (native.status !== 0) continue;
-    ++decoded;
+    if (native.status !== 0) return false;
     const expected = support.manifestFields(entry, native.output);
-    for (const field of ['type', 'version', 'archived', 'payload_length']) {
-      assert.equal(result.fields[field], expected[field],
-                   `${entry.file}: ${field}`);
-    }
-    if (!entry.name.includes('\\')) {
-      assert.equal(result.fields.name, entry.name, entry.file);
-    }
-  }
-  assert.ok(decoded > 0);
-  t.diagnostic(`${decoded} of ${entries.length} real files decoded`);
+    support.assertFields(result.fields, var8x, expected);
+    assert.deepEqual(result.fields.bytes.comment, commentBytes(input),
+                     entry.file);
+    return true;
+  });
 });
 
 test('the page is small', (t) => {

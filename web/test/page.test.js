@@ -14,12 +14,15 @@ const test = require('node:test');
 
 const support = require('./support.js');
 
+// Installed by the web build into its own tree (web-build/test-deps), which
+// ctest names in NODE_PATH.
 let chromium;
 try {
   ({ chromium } = require('playwright-core'));
 } catch (error) {
-  throw new Error('playwright-core is missing: run `npm ci` in web/ ' +
-                  `(the web preset's build does): ${error.message}`);
+  throw new Error('playwright-core is missing: build the web preset, which ' +
+                  'installs it, and run the tests through ctest ' +
+                  `(cmake --workflow --preset web): ${error.message}`);
 }
 
 const CHROMIUM_ARGS = [
@@ -58,6 +61,9 @@ function serve(dir) {
   });
 }
 
+// The module under node, for what the page's fields start at and for the
+// table's limits.
+let var8x;
 let server;
 let served;
 let origin;
@@ -68,6 +74,7 @@ const leaving = [];
 const problems = [];
 
 test.before(async () => {
+  var8x = await support.loadModule();
   assert.ok(fs.existsSync(support.CHROMIUM),
             `no Chromium at ${support.CHROMIUM} (apt-get install chromium)`);
   assert.ok(fs.existsSync(path.join(support.PAGE_DIR, 'index.html')),
@@ -139,16 +146,28 @@ function optionsOfFields(fields) {
   };
 }
 
-// The fields that make the page send `options`.
+// The fields that make the page send `options`, or what it sends in their
+// place for an option left out: the default, which gives the same.
 function fieldsFor(options) {
+  const given = (option) => options[option] ?? var8x.defaultValue(option);
   return {
-    direction: options.mode,
+    direction: given('mode'),
     name: options.name ?? '',
-    type: options.type ?? 'protprgm',
-    mem: options.mem ?? 'ram',
-    version: options.version ?? '0',
-    comment: options.comment ?? '',
+    type: given('type'),
+    mem: given('mem'),
+    version: given('version'),
+    comment: given('comment'),
   };
+}
+
+// Whether the page's fields can say what a row's texts say: its selects
+// offer only the keywords, an empty name field is no name, and a file name
+// longer than any file system takes is not a download.
+function pageCanSay(row) {
+  const offered = (option) => row.options[option] === null ||
+      var8x.keywords(option).some((k) => k.word === row.options[option]);
+  return ['type', 'mem', 'mode'].every(offered) && row.options.name !== '' &&
+      !row.outputPath;
 }
 
 async function fill(page, fields) {
@@ -210,11 +229,30 @@ test('the fields start at the command line\'s defaults', async () => {
   await page.close();
 });
 
-test('each conversion of the table, as the native var8x', async (t) => {
+test('the hints give the sizes and the version rule as the module does',
+     async () => {
+       const page = await open();
+       const hint = async (id) => (await page.textContent(id))
+           .replace(/\s+/g, ' ');
+       assert.match(await hint('#name-hint'),
+                    new RegExp(`at most ${var8x.nameSize()} bytes of it`));
+       assert.match(await hint('#comment-hint'),
+                    new RegExp(`At most ${var8x.commentSize()} bytes`));
+       assert.match(await hint('#version-hint'), new RegExp(
+           `stored \\(300 is ${var8x.versionByte('300')}, -1 is ` +
+           `${var8x.versionByte('-1')}\\)\\.`));
+       await page.close();
+     });
+
+test('each row of the conformance table that the page can say, as the ' +
+     'native var8x', async (t) => {
   const page = await open();
-  for (const c of support.conversions()) {
-    await t.test(c.what, async () => {
-      await convertAndCompare(page, c.file, c.input, fieldsFor(c.options));
+  for (const row of support.conformanceRows(var8x).filter(pageCanSay)) {
+    await t.test(row.what, async () => {
+      const file = row.options.mode === 'from' ? 'INPUT.8xp' : 'INPUT.bin';
+      const { shown } = await convertAndCompare(page, file, row.input,
+                                                fieldsFor(row.options));
+      assert.equal(shown.status, row.status);
     });
   }
   await page.close();
@@ -225,7 +263,7 @@ test('the status lines shown are the command line\'s', async () => {
   const cases = [
     [{ name: 'A', mode: 'to' }, support.counting(5), 'Conversion succeeded.'],
     [{ name: null, mode: 'to' }, support.counting(5), 'Bad parameters.'],
-    [{ name: 'A', mode: 'to' }, support.counting(65537),
+    [{ name: 'A', mode: 'to' }, support.counting(var8x.readLimit()),
      "Can't read input file."],
     [{ name: 'A', mode: 'from' }, support.counting(5), 'Conversion failed.'],
   ];
@@ -279,35 +317,28 @@ test('the switch forces the other direction', async () => {
   const shown = await result(page);
   support.assertSameAsNative(shown, optionsOfFields(
       fieldsFor({ name: 'A', mode: 'to', type: 'prgm' })), file);
-  assert.equal(shown.output.length, file.length + 76);
+  // A file's own bytes are what the largest payload leaves of the buffer.
+  assert.equal(shown.output.length,
+               file.length + var8x.bufferCapacity() - var8x.maxPayload());
   await page.close();
 });
 
 test('every real file, extracted as the native var8x does', async (t) => {
-  const entries = support.corpus();
-  if (!entries) {
-    console.log(`# skipped: ${support.NO_CORPUS}`);
-    t.skip(support.NO_CORPUS);
-    return;
-  }
   const page = await open();
-  let decoded = 0;
-  for (const entry of entries) {
-    const input = fs.readFileSync(entry.path);
+  await support.walkCorpus(t, async (entry, input) => {
     await give(page, entry.file, input);
     const direction = await page.inputValue('#direction');
     assert.equal(direction, entry.signature_ok === 'yes' ? 'from' : 'to',
                  entry.file);
-    if (direction !== 'from') continue;
+    if (direction !== 'from') return false;
     const base = entry.file.replace(/\.[^.]*$/, '');
     const shown = await result(page);
-    const native = support.assertSameAsNative(
-        shown, { name: base, mode: 'from' }, input);
+    const options = { name: base, mode: 'from' };
+    const native = support.assertSameAsNative(shown, options, input);
     if (native.status !== 0) {
       assert.equal(await page.isHidden('#info'), true, entry.file);
-      continue;
+      return false;
     }
-    ++decoded;
     const fields = await infoFields(page);
     const expected = support.manifestFields(entry, native.output);
     assert.ok(fields.type === expected.type ||
@@ -317,19 +348,13 @@ test('every real file, extracted as the native var8x does', async (t) => {
     assert.equal(fields.archived, expected.archived === '1' ? 'yes' : 'no',
                  entry.file);
     assert.equal(fields.payload_length, expected.payload_length, entry.file);
-    if (!entry.name.includes('\\')) {
-      assert.equal(fields.name, entry.name, entry.file);
-    }
-    // The comment: the file's 42 bytes, up to a zero byte, without the
-    // padding spaces.
-    const comment = input.subarray(11, 53);
-    const end = comment.indexOf(0);
-    const text = new TextDecoder().decode(
-        end < 0 ? comment : comment.subarray(0, end)).replace(/ +$/, '');
-    assert.equal(fields.comment, text, entry.file);
-  }
-  assert.ok(decoded > 0);
-  t.diagnostic(`${decoded} of ${entries.length} real files decoded`);
+    assert.equal(fields.name, expected.name, entry.file);
+    // The comment as the module shows it, whose bytes the module tests hold
+    // against the file's.
+    assert.equal(fields.comment, var8x.convert(options, input).fields.comment,
+                 entry.file);
+    return true;
+  });
   await page.close();
 });
 

@@ -1,6 +1,7 @@
 // What the module tests and the page tests share: where the built page, the
-// native var8x and the corpus are, running the native var8x, and the table
-// of conversions that both compare with it.
+// native var8x and the corpus are, running the native var8x, the
+// conformance table that every door is held to (src/c_api/conformance.json,
+// which the C API's tests read too), and the walk over the real files.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -13,13 +14,25 @@ const path = require('node:path');
 const SOURCE_DIR = path.resolve(__dirname, '..', '..');
 const PAGE_DIR = process.env.VAR8X_PAGE_DIR ||
     path.join(SOURCE_DIR, 'build-web', 'web');
-const NATIVE = process.env.VAR8X_NATIVE ||
-    path.join(SOURCE_DIR, 'build-web', 'native', 'var8x');
+const NATIVE = process.env.VAR8X_NATIVE ??
+    path.join(SOURCE_DIR, 'build', 'var8x');
 const CORPUS_DIR = process.env.VAR8X_CORPUS_DIR ||
     path.join(SOURCE_DIR, '..', 'shared', 'corpus', 'real');
 const CHROMIUM = process.env.VAR8X_CHROMIUM || '/usr/bin/chromium';
 const SCREENSHOT_DIR = process.env.VAR8X_SCREENSHOT_DIR ||
     path.join(SOURCE_DIR, 'build-web', 'screenshots');
+const TABLE = path.join(SOURCE_DIR, 'src', 'c_api', 'conformance.json');
+
+// Every test compares with the native var8x: without it, one message that
+// says what to build.
+if (!NATIVE || !fs.existsSync(NATIVE)) {
+  throw new Error(
+      `no native var8x at "${NATIVE}" (VAR8X_NATIVE_VAR8X): the web tests ` +
+      'compare the module with the var8x program built for this machine. ' +
+      'Build it with `cmake --workflow --preset release`, which makes ' +
+      'build/var8x, where the web preset looks, or configure the web build ' +
+      'with -DVAR8X_NATIVE_VAR8X=/path/to/var8x.');
+}
 
 function requireFile(file, what) {
   assert.ok(fs.existsSync(file),
@@ -55,14 +68,15 @@ const INPUT_FILE = 'input.raw';
 // Runs the native var8x with these arguments, reading `input` through -if
 // (which changes neither validity nor the derived output name), in a
 // scratch directory. Returns its exit status, status line (without the
-// newline), and the one file it wrote, if any.
+// newline), and the one file it wrote, if any; or null where the system
+// cannot pass these arguments to a program (Linux takes none over 128 KiB).
 function runNative(args, input) {
-  requireFile(NATIVE, 'the native var8x');
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'var8x-web-'));
   try {
     fs.writeFileSync(path.join(dir, INPUT_FILE), input);
     const run = spawnSync(NATIVE, [...args, '-if', INPUT_FILE],
                           { cwd: dir, encoding: 'buffer' });
+    if (run.error && run.error.code === 'E2BIG') return null;
     assert.equal(run.error, undefined, String(run.error));
     const out = run.stdout.toString('utf8');
     const err = run.stderr.toString('utf8');
@@ -92,13 +106,21 @@ function counting(n, first = 0) {
 
 // Checks that a conversion ({ outcome, status, output, fileName }, from the
 // module or the page) is what the native var8x does with the same texts.
-function assertSameAsNative(result, options, input) {
-  const native = runNative(argumentsFor(options), input);
-  const label = JSON.stringify(argumentsFor(options));
+// With `outputPath`, the program writes there (-of) and the file name is
+// not compared. Returns the native run, or null where the program could not
+// be given the arguments.
+function assertSameAsNative(result, options, input, outputPath = null) {
+  const args = argumentsFor(options);
+  if (outputPath) args.push('-of', outputPath);
+  const native = runNative(args, input);
+  if (!native) return null;
+  const label = JSON.stringify(args).slice(0, 200);
   assert.equal(result.status, native.line, `status line of ${label}`);
   if (native.status === 0) {
     assert.equal(native.stdout, `${native.line}\n`, 'success on stdout');
-    assert.equal(result.fileName, native.fileName, `file name of ${label}`);
+    if (!outputPath) {
+      assert.equal(result.fileName, native.fileName, `file name of ${label}`);
+    }
     assert.ok(Buffer.from(result.output).equals(native.output),
               `bytes of ${label}: ${result.output.length} against ` +
               `${native.output.length}`);
@@ -112,63 +134,100 @@ function assertSameAsNative(result, options, input) {
 // A variable file that the native var8x makes from these texts.
 function nativeFile(options, input) {
   const native = runNative(argumentsFor(options), input);
+  assert.ok(native, 'arguments the system passes');
   assert.equal(native.status, 0, native.line);
   return new Uint8Array(native.output);
 }
 
-const MAX_PAYLOAD = 65460;
-const BUFFER_CAPACITY = 65536;
-
-// The conversions of issue 13, each compared with the native var8x: `name`
-// names the input file the page is given, `options` are the texts (as the
-// page sends them for its fields).
-function conversions() {
-  const appvar = nativeFile(
-      { name: 'MY_VAR', type: 'appv', mem: 'arc', version: '300',
-        comment: 'made by var8x' }, counting(1000, 7));
-  const corrupt = appvar.slice();
-  corrupt[100] ^= 0xff;
-  const payload = counting(100);
-  const to = (what, options, input = payload) =>
-    ({ what, file: 'INPUT.bin', options: { mode: 'to', ...options }, input });
-  const from = (what, options, input) =>
-    ({ what, file: 'INPUT.8xp', options: { mode: 'from', ...options }, input });
-  return [
-    to('defaults', { name: 'HELLO', type: 'protprgm', mem: 'ram' }),
-    to('prgm', { name: 'HELLO', type: 'prgm' }),
-    to('protprgm', { name: 'HELLO', type: 'protprgm' }),
-    to('appv', { name: 'SAVE', type: 'appv' }),
-    to('arc', { name: 'SAVE', type: 'appv', mem: 'arc' }),
-    to('prgm, arc', { name: 'P', type: 'prgm', mem: 'arc' }),
-    to('version 300', { name: 'V', version: '300' }),
-    to('version -1', { name: 'V', version: '-1' }),
-    to('version 12ab', { name: 'V', version: '12ab' }),
-    to('comment of 0', { name: 'C', comment: null }),
-    to('comment of 41', { name: 'C', comment: 'a'.repeat(41) }),
-    to('comment of 42', { name: 'C', comment: 'b'.repeat(42) }),
-    to('comment of 50', { name: 'C', comment: 'c'.repeat(50) }),
-    // 43 bytes of UTF-8: the field cuts the last "é" in two.
-    to('non-ASCII comment', { name: 'C', comment: 'x' + 'é'.repeat(21) }),
-    to('non-ASCII comment, short', { name: 'C', comment: 'π ≈ 3.14 ✓' }),
-    to('name with _', { name: 'MY_VAR' }),
-    to('name of 12 characters', { name: 'LONGERNAME12' }),
-    to('empty name', { name: null }),
-    to('empty payload', { name: 'E' }, new Uint8Array(0)),
-    to('payload of 65460', { name: 'BIG' }, counting(MAX_PAYLOAD)),
-    to('payload of 65461', { name: 'BIG' }, counting(MAX_PAYLOAD + 1)),
-    to('payload of 65537', { name: 'BIG' }, counting(BUFFER_CAPACITY + 1)),
-    to('a variable file, wrapped again', { name: 'AGAIN' }, appvar),
-    from('an appvar', { name: 'MY_VAR' }, appvar),
-    from('a corrupt file', { name: 'BAD' }, corrupt),
-    from('a raw file', { name: 'RAW' }, payload),
-    from('no name', { name: null }, appvar),
-    from('the largest file', { name: 'L' },
-         nativeFile({ name: 'L' }, counting(MAX_PAYLOAD))),
-  ];
+// The rows of the conformance table (its "about" says what they hold), as
+// { what, options, input, status, fields, outputPath }: the limits that the
+// table names come from `var8x` (the module), and the files that it
+// describes are made by the native var8x.
+function conformanceRows(var8x) {
+  const table = JSON.parse(fs.readFileSync(TABLE, 'utf8'));
+  const limits = {
+    max_payload: var8x.maxPayload(),
+    buffer_capacity: var8x.bufferCapacity(),
+  };
+  const size = (form) => {
+    if (typeof form === 'number') return form;
+    const [, limit, sign, offset] = /^([a-z_]+)(?:([+-])(\d+))?$/.exec(form);
+    assert.ok(limit in limits, `no limit named ${limit}`);
+    return limits[limit] + (sign === '-' ? -1 : 1) * Number(offset ?? 0);
+  };
+  const text = (form) => {
+    if (form === null || form === undefined || typeof form === 'string') {
+      return form ?? null;
+    }
+    return (form.prefix ?? '') + form.repeat.repeat(form.times);
+  };
+  const textsOf = (form) => Object.fromEntries(
+      ['name', ...OPTIONS].map((option) => [option, text(form[option])]));
+  const input = (form) => {
+    if ('counting' in form) return counting(size(form.counting), form.first);
+    if ('hex' in form) {
+      return new Uint8Array(Buffer.from(form.hex.replace(/ /g, ''), 'hex'));
+    }
+    const described = typeof form.file === 'string' ? table.files[form.file]
+                                                    : form.file;
+    assert.ok(described, `no file named ${form.file}`);
+    let bytes = nativeFile(textsOf(described), input(described.input));
+    if (form.xor) bytes[form.xor[0]] ^= form.xor[1];
+    if ('cut' in form) bytes = bytes.slice(0, size(form.cut));
+    return bytes;
+  };
+  return table.rows.map((row) => ({
+    what: row.what,
+    options: textsOf(row),
+    input: input(row.input),
+    status: row.status,
+    fields: row.fields ?? {},
+    outputPath: row.of ?? null,
+  }));
 }
 
-// The corpus's files with their MANIFEST.tsv row (columns by name), or null
-// when there is no corpus.
+// The bytes that a field's display form stands for (printable ASCII as it
+// is, two backslashes one backslash, \xNN any byte), or null where the text
+// is not one.
+function bytesOfDisplay(display) {
+  const bytes = [];
+  for (let i = 0; i < display.length; ++i) {
+    const c = display[i];
+    if (c < ' ' || c > '~') return null;
+    if (c !== '\\') {
+      bytes.push(c.charCodeAt(0));
+    } else if (display[i + 1] === '\\') {
+      bytes.push(0x5c);
+      i += 1;
+    } else {
+      const hex = /^x([0-9A-F]{2})/.exec(display.slice(i + 1, i + 4));
+      if (!hex) return null;
+      bytes.push(parseInt(hex[1], 16));
+      i += 3;
+    }
+  }
+  return Uint8Array.from(bytes);
+}
+
+// Checks that a decoded file's fields ({ name, ..., bytes: { name, ... } })
+// are every field of the file, that each display form reads back to the
+// field's bytes, and that the fields in `expected` show as it says.
+function assertFields(fields, var8x, expected = {}) {
+  assert.deepEqual(Object.keys(fields.bytes), var8x.fieldNames());
+  for (const field of var8x.fieldNames()) {
+    assert.deepEqual(bytesOfDisplay(fields[field]), fields.bytes[field],
+                     `${field}: ${fields[field]}`);
+  }
+  for (const [field, display] of Object.entries(expected)) {
+    assert.equal(fields[field], display, field);
+  }
+}
+
+const NO_CORPUS = `no corpus at ${CORPUS_DIR} (MANIFEST.tsv): ` +
+    'real files not tested';
+
+// The corpus's files with their MANIFEST.tsv row (columns by name, and the
+// file's path and bytes), or null when there is no corpus.
 function corpus() {
   const manifest = path.join(CORPUS_DIR, 'MANIFEST.tsv');
   if (!fs.existsSync(manifest)) return null;
@@ -184,8 +243,25 @@ function corpus() {
   });
 }
 
-const NO_CORPUS = `no corpus at ${CORPUS_DIR} (MANIFEST.tsv): ` +
-    'real files not tested';
+// Calls `visit(entry, bytes)` for each real file of the corpus, in turn (it
+// may be async), and reports how many files `visit` said it decoded (by
+// returning true); skips the test, saying so, without a corpus.
+async function walkCorpus(t, visit) {
+  const entries = corpus();
+  if (!entries) {
+    console.log(`# skipped: ${NO_CORPUS}`);
+    t.skip(NO_CORPUS);
+    return;
+  }
+  let decoded = 0;
+  for (const entry of entries) {
+    if (await visit(entry, new Uint8Array(fs.readFileSync(entry.path)))) {
+      ++decoded;
+    }
+  }
+  assert.ok(decoded > 0);
+  t.diagnostic(`${decoded} of ${entries.length} real files decoded`);
+}
 
 // What the MANIFEST says a decoded file shows, for a file that decodes.
 function manifestFields(entry, nativeOutput) {
@@ -199,8 +275,7 @@ function manifestFields(entry, nativeOutput) {
 }
 
 module.exports = {
-  PAGE_DIR, NATIVE, CORPUS_DIR, CHROMIUM, SCREENSHOT_DIR, NO_CORPUS,
-  loadModule, argumentsFor, runNative, counting, assertSameAsNative,
-  nativeFile, conversions, corpus, manifestFields, MAX_PAYLOAD,
-  BUFFER_CAPACITY,
+  PAGE_DIR, NATIVE, CORPUS_DIR, CHROMIUM, SCREENSHOT_DIR, loadModule,
+  argumentsFor, runNative, counting, assertSameAsNative, nativeFile,
+  conformanceRows, bytesOfDisplay, assertFields, walkCorpus, manifestFields,
 };
