@@ -6,6 +6,14 @@
 #define VAR8X_TEST_UTIL_H_
 
 #ifdef _WIN32
+// Only what the helpers below use: the rest of windows.h would name `byte`,
+// `min` and more in every test.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <grp.h>

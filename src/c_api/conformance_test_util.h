@@ -18,7 +18,7 @@
 
 // A JSON value. An absent one (a member that is not there) is NONE.
 struct Json {
-  enum class Kind { NONE, NUL, BOOLEAN, NUMBER, STRING, ARRAY, OBJECT };
+  enum class Kind { NONE, NUL, TRUTH, NUMBER, STRING, ARRAY, OBJECT };
   Kind kind = Kind::NONE;
   bool boolean = false;
   int64_t number = 0;
@@ -92,7 +92,7 @@ class JsonReader {
       return true;
     }
     if (word("true") || word("false")) {
-      out.kind = Json::Kind::BOOLEAN;
+      out.kind = Json::Kind::TRUTH;
       out.boolean = c == 't';
       return true;
     }
