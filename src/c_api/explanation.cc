@@ -5,46 +5,74 @@
 
 namespace {
 
-std::string with_commas(int64_t value) {
-  const std::string digits = std::to_string(value < 0 ? -value : value);
-  std::string text = value < 0 ? "-" : "";
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) text.push_back(',');
-    text.push_back(digits[i]);
-  }
-  return text;
-}
-
-std::string bytes_word(int64_t count) {
-  return with_commas(count) + (count == 1 ? " byte" : " bytes");
-}
-
 constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 
-std::string hex_byte(uint8_t byte) {
-  return {HEX_DIGITS[byte >> 4], HEX_DIGITS[byte & 0x0F]};
-}
-
-// Bytes as two hexadecimal digits each, a space between them.
-std::string hex_bytes(std::span<const uint8_t> bytes) {
-  std::string text;
-  for (const uint8_t byte : bytes) {
-    if (!text.empty()) text.push_back(' ');
-    text += hex_byte(byte);
+// A text built piece by piece in one string: far less code, compiled to
+// WebAssembly, than chains of std::string's operator+.
+class Words {
+ public:
+  Words& operator<<(std::string_view text) {
+    text_.append(text);
+    return *this;
   }
-  return text;
+  Words& operator<<(char c) {
+    text_.push_back(c);
+    return *this;
+  }
+  // A number in decimal, its thousands set off by commas.
+  Words& number(int64_t value);
+  // A count of bytes: "1 byte", "65,536 bytes".
+  Words& bytes(int64_t count) {
+    return number(count) << (count == 1 ? " byte" : " bytes");
+  }
+  Words& hex_byte(uint8_t byte) {
+    return *this << HEX_DIGITS[byte >> 4] << HEX_DIGITS[byte & 0x0F];
+  }
+  // Bytes as two hexadecimal digits each, a space between them.
+  Words& hex_bytes(std::span<const uint8_t> bytes);
+  Words& hex_word(int64_t word) {
+    const auto value = static_cast<uint32_t>(word);
+    *this << "0x";
+    return hex_byte(static_cast<uint8_t>(value >> 8))
+        .hex_byte(static_cast<uint8_t>(value & 0xFF));
+  }
+  // Bytes in the display form of var8x_field(), between double quotes.
+  Words& quoted(std::string_view bytes);
+  Words& quoted(std::span<const uint8_t> bytes) {
+    return quoted(std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                   bytes.size()));
+  }
+  bool empty() const { return text_.empty(); }
+  std::string take() { return std::move(text_); }
+
+ private:
+  std::string text_;
+};
+
+Words& Words::number(int64_t value) {
+  const std::string digits = std::to_string(value < 0 ? -value : value);
+  if (value < 0) *this << '-';
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) *this << ',';
+    *this << digits[i];
+  }
+  return *this;
 }
 
-std::string hex_word(int64_t word) {
-  const auto value = static_cast<uint32_t>(word);
-  return "0x" + hex_byte(static_cast<uint8_t>(value >> 8)) +
-         hex_byte(static_cast<uint8_t>(value & 0xFF));
+Words& Words::hex_bytes(std::span<const uint8_t> bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) *this << ' ';
+    hex_byte(bytes[i]);
+  }
+  return *this;
 }
 
-std::string quoted(std::string_view bytes) {
-  std::string text(1, '"');
-  text.append(display_form(bytes)).push_back('"');
-  return text;
+Words& Words::quoted(std::string_view bytes) {
+  return *this << '"' << display_form(bytes) << '"';
+}
+
+Explanation explained(const char* reason, Words& words) {
+  return {reason, words.take()};
 }
 
 uint32_t word_at(std::span<const uint8_t> file, uint32_t offset) {
@@ -84,10 +112,10 @@ const PartWords& words_of(FilePart part) {
 }
 
 // "the payload", say, for a sentence.
-std::string in_sentence(FilePart part) {
-  std::string label = words_of(part).label;
-  label[0] = static_cast<char>(label[0] - 'A' + 'a');
-  return "the " + label;
+Words& in_sentence(Words& words, FilePart part) {
+  const std::string_view label = words_of(part).label;
+  return words << "the " << static_cast<char>(label[0] - 'A' + 'a')
+               << label.substr(1);
 }
 
 // The check that the decoder makes on a part, if any.
@@ -126,47 +154,57 @@ std::span<const uint8_t> bytes_of(std::span<const uint8_t> file,
   return file.subspan(part.offset, part.present);
 }
 
-std::string type_text(uint8_t type_id) {
-  const char* word = keyword_for(TYPE_KEYWORDS, type_id);
-  return std::to_string(type_id) +
-         (word != nullptr ? std::string(" (") + word + ")" : "");
-}
-
 // What a part the file holds whole stands for.
 std::string value_of(std::span<const uint8_t> file,
                      const DecodeReport::Part& part,
                      const DecodeReport& report) {
   const std::span<const uint8_t> bytes = bytes_of(file, part);
+  Words words;
   switch (part.part) {
     case FilePart::SIGNATURE:
-      return quoted(std::string(bytes.begin(), bytes.end()));
+      words.quoted(bytes);
+      break;
     case FilePart::MARKER:
-      return hex_bytes(bytes);
+      words.hex_bytes(bytes);
+      break;
     case FilePart::COMMENT:
-      return quoted(comment_text(bytes.first<COMMENT_SIZE>()));
+      words.quoted(comment_text(bytes.first<COMMENT_SIZE>()));
+      break;
     case FilePart::NAME: {
       std::string name = name_text(bytes.first<NAME_SIZE>());
       std::replace(name.begin(), name.end(), '[', '_');
-      return quoted(name);
+      words.quoted(name);
+      break;
     }
-    case FilePart::TYPE:
-      return type_text(bytes[0]);
+    case FilePart::TYPE: {
+      words.number(bytes[0]);
+      const char* word = keyword_for(TYPE_KEYWORDS, bytes[0]);
+      if (word != nullptr) words << " (" << word << ')';
+      break;
+    }
     case FilePart::VERSION:
-      return std::to_string(bytes[0]);
+      words.number(bytes[0]);
+      break;
     case FilePart::FLAG:
-      return "0x" + hex_byte(bytes[0]) +
-             ((bytes[0] & 0x80) != 0 ? ": archived" : ": in RAM");
+      words << "0x";
+      words.hex_byte(bytes[0])
+          << ((bytes[0] & 0x80) != 0 ? ": archived" : ": in RAM");
+      break;
     case FilePart::PAYLOAD:
-      return bytes_word(part.size);
+      words.bytes(part.size);
+      break;
     case FilePart::CHECKSUM:
       if (report.failed == DecodeCheck::CHECKSUM) {
-        return hex_word(report.found) + "; the data section sums to " +
-               hex_word(report.expected);
+        words.hex_word(report.found) << "; the data section sums to ";
+        words.hex_word(report.expected);
+      } else {
+        words.hex_word(word_at(file, part.offset));
       }
-      return hex_word(word_at(file, part.offset));
+      break;
     default:
-      return with_commas(word_at(file, part.offset));
+      words.number(word_at(file, part.offset));
   }
+  return words.take();
 }
 
 // The data-section length D that the decoder read.
@@ -177,35 +215,36 @@ uint32_t data_length(std::span<const uint8_t> file,
 }
 
 // The data-section length's words, for a length that it leaves no room for.
-std::string too_short(std::span<const uint8_t> file,
-                      const DecodeReport& report) {
-  return "The data-section length is " +
-         with_commas(data_length(file, report)) + ", less than the " +
-         with_commas(DATA_SECTION_OVERHEAD) +
-         " bytes that even an empty payload takes.";
+Words& too_short(Words& words, std::span<const uint8_t> file,
+                 const DecodeReport& report) {
+  words << "The data-section length is ";
+  words.number(data_length(file, report)) << ", less than the ";
+  return words.number(DATA_SECTION_OVERHEAD)
+         << " bytes that even an empty payload takes.";
 }
 
-std::string cut_short(const DecodeReport& report) {
+Words& cut_short(Words& words, const DecodeReport& report) {
   if (report.found == 0) {
-    return "The file is empty, where a variable file is at least " +
-           bytes_word(FILE_OVERHEAD) + ".";
+    words << "The file is empty, where a variable file is at least ";
+    return words.bytes(FILE_OVERHEAD) << '.';
+  }
+  words << "The file is cut short: it is ";
+  words.bytes(report.found) << " long";
+  if (report.expected != 0) {
+    words << ", where its data-section length calls for ";
+    words.number(report.expected);
   }
   const auto cut = std::find_if(
       report.parts.begin(), report.parts.end(),
       [](const DecodeReport::Part& part) { return part.present < part.size; });
-  std::string words =
-      "The file is cut short: it is " + bytes_word(report.found) + " long";
-  if (report.expected != 0) {
-    words += ", where its data-section length calls for " +
-             with_commas(report.expected);
+  if (cut != report.parts.end()) {
+    words << (cut->present == 0 ? ", and ends before " : ", and ends in ");
+    in_sentence(words, cut->part);
   }
-  if (cut != report.parts.end())
-    words += std::string(cut->present == 0 ? ", and ends before "
-                                           : ", and ends in ") +
-             in_sentence(cut->part);
-  words += ".";
+  words << '.';
   if (report.expected == 0) {
-    words += " A variable file is at least " + bytes_word(FILE_OVERHEAD) + ".";
+    words << " A variable file is at least ";
+    words.bytes(FILE_OVERHEAD) << '.';
   }
   return words;
 }
@@ -213,141 +252,159 @@ std::string cut_short(const DecodeReport& report) {
 // Why the decoder refused the file, from its report.
 Explanation decode_failure(std::span<const uint8_t> file,
                            const DecodeReport& report) {
-  const DecodeReport::Part* last =
-      report.parts.empty() ? nullptr : &report.parts.back();
+  Words words;
   switch (report.failed) {
-    case DecodeCheck::SIGNATURE: {
-      const std::span<const uint8_t> start =
-          file.first(std::min<size_t>(file.size(), SIGNATURE_SIZE));
-      return {"signature", "This is not a variable file: it begins with " +
-                               quoted(std::string(start.begin(), start.end())) +
-                               ", where a variable file begins with " +
-                               quoted(FILE_SIGNATURE) + "."};
-    }
+    case DecodeCheck::SIGNATURE:
+      words << "This is not a variable file: it begins with ";
+      words.quoted(file.first(std::min<size_t>(file.size(), SIGNATURE_SIZE)))
+          << ", where a variable file begins with ";
+      words.quoted(FILE_SIGNATURE) << '.';
+      return explained("signature", words);
     case DecodeCheck::MARKER: {
-      const std::span<const uint8_t> marker =
-          last != nullptr ? bytes_of(file, *last)
-                                .first(std::min<uint32_t>(last->present, 2))
-                          : std::span<const uint8_t>();
-      return {"marker", "The signature is followed by " + hex_bytes(marker) +
-                            ", where a variable file has 1A 0A."};
+      const DecodeReport::Part& marker = report.parts.back();
+      words << "The signature is followed by ";
+      words.hex_bytes(
+          bytes_of(file, marker).first(std::min<uint32_t>(marker.present, 2)))
+          << ", where a variable file has 1A 0A.";
+      return explained("marker", words);
     }
     case DecodeCheck::ENTRY_HEADER:
-      return {"lengths", "The entry header size is " +
-                             with_commas(report.found) +
-                             ", where a variable file has " +
-                             std::to_string(ENTRY_HEADER_SIZE) + " (or " +
-                             std::to_string(SHORT_ENTRY_HEADER_SIZE) + ")."};
+      words << "The entry header size is ";
+      words.number(report.found) << ", where a variable file has ";
+      words.number(ENTRY_HEADER_SIZE) << " (or ";
+      words.number(SHORT_ENTRY_HEADER_SIZE) << ").";
+      return explained("lengths", words);
     case DecodeCheck::VARIABLE_DATA_LENGTH:
-      if (report.expected < 0) return {"lengths", too_short(file, report)};
-      return {"lengths",
-              "The variable data length is " + with_commas(report.found) +
-                  ", where the data-section length of " +
-                  with_commas(data_length(file, report)) + " calls for " +
-                  with_commas(report.expected) + "."};
+      if (report.expected < 0) {
+        return explained("lengths", too_short(words, file, report));
+      }
+      words << "The variable data length is ";
+      words.number(report.found) << ", where the data-section length of ";
+      words.number(data_length(file, report)) << " calls for ";
+      words.number(report.expected) << '.';
+      return explained("lengths", words);
     case DecodeCheck::PAYLOAD_LENGTH:
-      if (report.expected < 0) return {"lengths", too_short(file, report)};
-      return {"lengths",
-              "The payload length is " + with_commas(report.found) +
-                  ", where the variable data length of " +
-                  with_commas(report.expected + VARIABLE_DATA_OVERHEAD) +
-                  " calls for " + with_commas(report.expected) + "."};
+      if (report.expected < 0) {
+        return explained("lengths", too_short(words, file, report));
+      }
+      words << "The payload length is ";
+      words.number(report.found) << ", where the variable data length of ";
+      words.number(report.expected + VARIABLE_DATA_OVERHEAD) << " calls for ";
+      words.number(report.expected) << '.';
+      return explained("lengths", words);
     case DecodeCheck::REPEATED_LENGTH:
-      return {"lengths", "The variable data length is given again as " +
-                             with_commas(report.found) +
-                             ", where it was first " +
-                             with_commas(report.expected) + "."};
+      words << "The variable data length is given again as ";
+      words.number(report.found) << ", where it was first ";
+      words.number(report.expected) << '.';
+      return explained("lengths", words);
     case DecodeCheck::CHECKSUM:
-      return {"checksum", "The checksum is " + hex_word(report.found) +
-                              ", where the bytes of the data section sum to " +
-                              hex_word(report.expected) + "."};
+      words << "The checksum is ";
+      words.hex_word(report.found)
+          << ", where the bytes of the data section sum to ";
+      words.hex_word(report.expected) << '.';
+      return explained("checksum", words);
     case DecodeCheck::CUT_SHORT:
-      return {"cut_short", cut_short(report)};
+      return explained("cut_short", cut_short(words, report));
     case DecodeCheck::OUTPUT_FULL:
-      return {"payload_too_large", "The payload of " +
-                                       bytes_word(report.found) +
-                                       " does not fit in the output."};
+      words << "The payload of ";
+      words.bytes(report.found) << " does not fit in the output.";
+      return explained("payload_too_large", words);
     case DecodeCheck::NONE:
       break;
   }
   return {};
 }
 
-// The words of one option's values, "prgm, protprgm or appv".
+// Whether `text` is one of an option's values; if not, says so, with the
+// values in the order the parser compares them.
 template <size_t N, class Value>
-std::string choices(const std::array<Keyword<Value>, N>& keywords) {
-  std::string words;
-  for (size_t i = 0; i < N; ++i) {
-    if (i > 0) words += i + 1 < N ? ", " : " or ";
-    words += keywords[i].word;
+bool refused(const char* option, const char* text,
+             const std::array<Keyword<Value>, N>& keywords, Words& words) {
+  if (text == nullptr) return false;
+  for (const Keyword<Value>& keyword : keywords) {
+    if (std::strcmp(text, keyword.word) == 0) return false;
   }
-  return words;
-}
-
-template <size_t N, class Value>
-bool is_keyword(const char* text,
-                const std::array<Keyword<Value>, N>& keywords) {
-  return std::any_of(keywords.begin(), keywords.end(),
-                     [text](const Keyword<Value>& keyword) {
-                       return std::strcmp(text, keyword.word) == 0;
-                     });
+  words.quoted(text) << " is not a value of -" << option << ", which takes ";
+  for (size_t i = 0; i < N; ++i) {
+    if (i > 0) words << (i + 1 < N ? ", " : " or ");
+    words << keywords[i].word;
+  }
+  words << '.';
+  return true;
 }
 
 // Why the parser refused var8x_convert()'s arguments: the first of them, in
 // the order they are passed, that it stops at, or else the missing name.
 Explanation bad_parameters(const ConvertArguments& arguments,
                            Direction direction) {
+  Words words;
   if (arguments.name != nullptr && arguments.name[0] == '-') {
-    return {"name_is_option",
-            "The name " + quoted(arguments.name) +
-                " begins with \"-\", so it is read as an option, as the "
-                "command line reads it."};
+    words << "The name ";
+    words.quoted(arguments.name)
+        << " begins with \"-\", so it is read as an option, as the command "
+           "line reads it.";
+    return explained("name_is_option", words);
   }
-  const auto refused = [](const char* option, const char* value,
-                          const std::string& accepted) {
-    return Explanation{"bad_value", quoted(value) + " is not a value of -" +
-                                        option + ", which takes " + accepted +
-                                        "."};
-  };
-  if (const char* type = arguments.value("type");
-      type != nullptr && !is_keyword(type, TYPE_KEYWORDS)) {
-    return refused("type", type, choices(TYPE_KEYWORDS));
+  if (refused("type", arguments.value("type"), TYPE_KEYWORDS, words) ||
+      refused("mem", arguments.value("mem"), MEM_KEYWORDS, words) ||
+      refused("mode", arguments.value("mode"), MODE_KEYWORDS, words)) {
+    return explained("bad_value", words);
   }
-  if (const char* mem = arguments.value("mem");
-      mem != nullptr && !is_keyword(mem, MEM_KEYWORDS)) {
-    return refused("mem", mem, choices(MEM_KEYWORDS));
-  }
-  if (const char* mode = arguments.value("mode");
-      mode != nullptr && !is_keyword(mode, MODE_KEYWORDS)) {
-    return refused("mode", mode, choices(MODE_KEYWORDS));
-  }
-  return {"no_name", direction == Direction::TO
-                         ? "No name was given: the variable needs one, and "
-                           "the file is named after it."
-                         : "No name was given: the extracted file is named "
-                           "after it."};
+  words << (direction == Direction::TO
+                ? "No name was given: the variable needs one, and the file "
+                  "is named after it."
+                : "No name was given: the extracted file is named after it.");
+  return explained("no_name", words);
 }
 
 // What a successful conversion should say: a comment longer than its field,
 // or bytes after the checksum of a file read.
 Explanation success(const ConvertArguments& arguments,
                     const Conversion& conversion, const DecodeReport& report) {
+  Words words;
   if (conversion.options.direction == Direction::FROM) {
     if (report.trailing == 0) return {};
-    return {"trailing_bytes",
-            "The " + bytes_word(report.trailing) + " after the checksum " +
-                (report.trailing == 1 ? "was" : "were") + " ignored."};
+    words << "The ";
+    words.bytes(report.trailing)
+        << " after the checksum " << (report.trailing == 1 ? "was" : "were")
+        << " ignored.";
+    return explained("trailing_bytes", words);
   }
   const char* comment = arguments.value("comment");
   const size_t length = comment != nullptr ? std::strlen(comment) : 0;
   if (length <= COMMENT_SIZE) return {};
-  return {"comment_cut", "The comment keeps its first " +
-                             with_commas(COMMENT_SIZE) + " of " +
-                             bytes_word(static_cast<int64_t>(length)) + "."};
+  words << "The comment keeps its first ";
+  words.number(COMMENT_SIZE) << " of ";
+  words.bytes(static_cast<int64_t>(length)) << '.';
+  return explained("comment_cut", words);
 }
 
 bool calculator_character(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The sentence of name_warning() on how the stored name came from the name
+// given, or nothing where they are the same.
+void how_stored(const std::string& typed, const std::string& stored,
+                Words& words) {
+  if (stored == typed) return;
+  const std::string kept = typed.substr(0, NAME_SIZE);
+  std::string read_back = kept;
+  std::replace(read_back.begin(), read_back.end(), '[', '_');
+  words << "Stored as ";
+  words.quoted(stored) << ": ";
+  if (read_back != stored) {
+    // Another argument taken for the name: see var8x_convert().
+    words << "not the name given.";
+    return;
+  }
+  if (typed.size() > NAME_SIZE) {
+    words << "a variable file keeps the first ";
+    words.number(NAME_SIZE) << " bytes of a name";
+    if (read_back != kept) words << ", and ";
+  }
+  if (read_back != kept) words << "every \"[\" is read back as \"_\"";
+  words << '.';
 }
 
 }  // namespace
@@ -370,7 +427,9 @@ std::string display_form(std::string_view bytes) {
     } else if (byte >= 0x20 && byte <= 0x7E) {
       display.push_back(c);
     } else {
-      display.append("\\x").append(hex_byte(byte));
+      display.append("\\x");
+      display.push_back(HEX_DIGITS[byte >> 4]);
+      display.push_back(HEX_DIGITS[byte & 0x0F]);
     }
   }
   return display;
@@ -390,25 +449,26 @@ Explanation explain(Outcome outcome, const ConvertArguments& arguments,
                     const Conversion& conversion, const DecodeReport& report) {
   const std::span<const uint8_t> input(conversion.input.data(),
                                        conversion.input.length());
+  Words words;
   switch (outcome) {
     case Outcome::SUCCEEDED:
       return success(arguments, conversion, report);
     case Outcome::BAD_PARAMETERS:
       return bad_parameters(arguments, conversion.options.direction);
     case Outcome::CANT_READ:
-      return {"input_too_large", "The input holds more than " +
-                                     bytes_word(BUFFER_CAPACITY) +
-                                     ", the most that var8x reads."};
+      words << "The input holds more than ";
+      words.bytes(BUFFER_CAPACITY) << ", the most that var8x reads.";
+      return explained("input_too_large", words);
     case Outcome::FAILED:
       if (conversion.options.direction == Direction::FROM) {
         return decode_failure(input, report);
       }
       // The encoder fails only where the file does not fit in the buffer.
-      return {"payload_too_large",
-              "The payload is " +
-                  bytes_word(static_cast<int64_t>(input.size())) +
-                  ", and a variable file holds at most " +
-                  with_commas(MAX_PAYLOAD) + "."};
+      words << "The payload is ";
+      words.bytes(static_cast<int64_t>(input.size()))
+          << ", and a variable file holds at most ";
+      words.number(MAX_PAYLOAD) << '.';
+      return explained("payload_too_large", words);
     case Outcome::CANT_WRITE:
       break;
   }
@@ -417,53 +477,39 @@ Explanation explain(Outcome outcome, const ConvertArguments& arguments,
 
 std::string name_warning(const ConvertArguments& arguments,
                          const std::string& stored) {
-  std::vector<std::string> sentences;
-  const std::string typed = arguments.name != nullptr ? arguments.name : "";
-  if (stored != typed) {
-    const std::string kept = typed.substr(0, NAME_SIZE);
-    std::string read_back = kept;
-    std::replace(read_back.begin(), read_back.end(), '[', '_');
-    std::vector<std::string> why;
-    if (typed.size() > NAME_SIZE) {
-      why.push_back("a variable file keeps the first " +
-                    std::to_string(NAME_SIZE) + " bytes of a name");
-    }
-    if (read_back != kept) why.push_back("every \"[\" is read back as \"_\"");
-    // Another argument taken for the name: see var8x_convert().
-    if (read_back != stored) why = {"not the name given"};
-    std::string sentence = "Stored as " + quoted(stored) + ": " + why[0];
-    for (size_t i = 1; i < why.size(); ++i) sentence += ", and " + why[i];
-    sentences.push_back(sentence + ".");
-  }
+  Words words;
+  how_stored(arguments.name != nullptr ? arguments.name : "", stored, words);
+  const bool said = !words.empty();
   std::string other;
   for (const char c : stored) {
     if (!calculator_character(c) && other.find(c) == std::string::npos) {
       other.push_back(c);
     }
   }
-  const std::string it = sentences.empty() ? quoted(stored) : "It";
+  const bool digit = !stored.empty() && stored[0] >= '0' && stored[0] <= '9';
+  if (!stored.empty() && other.empty() && !digit) return words.take();
+  if (said) words << ' ';
   if (stored.empty()) {
-    sentences.push_back(
-        "The stored name is empty, which the calculator may not accept.");
-  } else if (!other.empty()) {
-    std::string listed;
-    for (const char c : other) {
-      if (!listed.empty()) listed.push_back(' ');
-      listed.append(quoted(std::string(1, c)));
+    words << "The stored name is empty, which the calculator may not accept.";
+    return words.take();
+  }
+  if (said) {
+    words << "It";
+  } else {
+    words.quoted(stored);
+  }
+  if (!other.empty()) {
+    words << " holds characters other than capital letters and digits (";
+    for (size_t i = 0; i < other.size(); ++i) {
+      if (i > 0) words << ' ';
+      words.quoted(std::string_view(other).substr(i, 1));
     }
-    sentences.push_back(it +
-                        " holds characters other than capital letters and "
-                        "digits (" +
-                        listed + "), which the calculator may not accept.");
-  } else if (stored[0] >= '0' && stored[0] <= '9') {
-    sentences.push_back(
-        it + " begins with a digit, which the calculator may not accept.");
+    words << ')';
+  } else {
+    words << " begins with a digit";
   }
-  std::string words;
-  for (const std::string& sentence : sentences) {
-    words += (words.empty() ? "" : " ") + sentence;
-  }
-  return words;
+  words << ", which the calculator may not accept.";
+  return words.take();
 }
 
 std::vector<LaidOutPart> lay_out(std::span<const uint8_t> file,
@@ -492,9 +538,11 @@ std::vector<LaidOutPart> lay_out(std::span<const uint8_t> file,
   if (end < file.size()) {
     const auto rest = static_cast<uint32_t>(file.size() - end);
     const bool good = report.failed == DecodeCheck::NONE;
+    Words value;
+    value.bytes(rest) << (good ? ", ignored" : "");
     parts.push_back({good ? "trailing" : "unread",
                      good ? "After the checksum" : "Not read", end, rest, rest,
-                     bytes_word(rest) + (good ? ", ignored" : ""), -1});
+                     value.take(), -1});
   }
   return parts;
 }
