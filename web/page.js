@@ -417,7 +417,8 @@
             optionsFor(mode, baseName(input.name)), input.bytes) };
       }));
     }
-    if (!quiet) announce(said);
+    if (quiet) return;
+    announce(said);
     if (!nameProblem.hidden) {
       // The field with its label and what is wrong with it.
       nameInput.scrollIntoView({ block: 'center' });

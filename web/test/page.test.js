@@ -999,20 +999,28 @@ test('after one visit over http the page opens and converts offline, and ' +
 test('screenshots: desktop, phone, several files and the look inside',
      async () => {
        fs.mkdirSync(support.SCREENSHOT_DIR, { recursive: true });
+       // A program made with options chosen, then extracted, at each size.
+       const options = async (page) => {
+         await page.selectOption('#type', 'prgm');
+         await page.selectOption('#mem', 'arc');
+         await page.fill('#version', '1');
+         await page.fill('#comment', 'Guess the number');
+       };
        const shots = [
-         ['desktop', VIEWPORTS.desktop, [['GUESS.8xp', GUESS()]], null],
-         ['phone', VIEWPORTS.phone, [['GUESS.8xp', GUESS()]], null],
-         ['several', VIEWPORTS.desktop,
+         ['desktop', VIEWPORTS.desktop, options,
+          [['GUESSNUM.bin', support.counting(1681, 3)]]],
+         ['phone', VIEWPORTS.phone, null, [['GUESS.8xp', GUESS()]]],
+         ['several', VIEWPORTS.desktop, null,
           [['HELLO.bin', support.counting(100)], ['GUESS.8xp', GUESS()],
-           ['SCORES.bin', support.counting(64, 9)]], null],
+           ['SCORES.bin', support.counting(64, 9)]]],
          // Tall enough for the whole table in the result's column.
-         ['hex', { width: 1280, height: 1360 }, [['GUESS.8xp', GUESS()]],
-          '#hex-view summary'],
+         ['hex', { width: 1280, height: 1360 }, null, [['GUESS.8xp', GUESS()]]],
        ];
-       for (const [name, viewport, files, click] of shots) {
+       for (const [name, viewport, prepare, files] of shots) {
          const page = await open(`${origin}/`, { viewport });
+         if (prepare) await prepare(page);
          await give(page, files);
-         if (click) await page.click(click);
+         if (name === 'hex') await page.click('#hex-view summary');
          await page.evaluate(() => document.activeElement.blur());
          await page.screenshot({
            path: path.join(support.SCREENSHOT_DIR, `page-${name}.png`),
