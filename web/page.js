@@ -201,8 +201,12 @@
   // The results are stale once an option that made them changes.
   function optionsChanged() {
     if (inputs.length === 0 || extracting()) return;
-    clearResult('The options have changed: press Convert to make the ' +
-                (inputs.length > 1 ? 'files' : 'file') + ' again.');
+    // Said once, as the result shown goes, not at every key.
+    const shown = statusText.textContent !== '' || !batch.hidden;
+    const note = 'The options have changed: press Convert to make the ' +
+        (inputs.length > 1 ? 'files' : 'file') + ' again.';
+    clearResult(note);
+    if (shown) announce(note);
   }
 
   // Says `text` through the live region #announcer: emptied first and
@@ -401,9 +405,10 @@
   // Converts every file given. `user` is a conversion the user asked for
   // (a file chosen, Convert): on a narrow screen it brings the result into
   // view and focus there. `quiet` updates the result without announcing it
-  // again (a download's name being typed).
+  // again, unless its status line changed (a download's name being typed).
   function convert({ user = false, quiet = false } = {}) {
     if (!module || inputs.length === 0) return;
+    const before = statusText.textContent;
     clearResult(null);
     let said;
     if (inputs.length === 1) {
@@ -417,8 +422,10 @@
             optionsFor(mode, baseName(input.name)), input.bytes) };
       }));
     }
-    if (quiet) return;
+    // A quiet update is still said where its status line changed.
+    if (quiet && statusText.textContent === before) return;
     announce(said);
+    if (quiet) return;
     if (!nameProblem.hidden) {
       // The field with its label and what is wrong with it.
       nameInput.scrollIntoView({ block: 'center' });

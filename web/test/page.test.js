@@ -726,6 +726,10 @@ test('a variable file is extracted at once, and its download renamed as ' +
   const renamed = await result(page);
   support.assertSameAsNative(renamed, { name: 'OTHER', mode: 'from' }, file);
   assert.equal(renamed.fileName, 'OTHER.bin');
+  // Quietly, but for a status line that changes.
+  await page.fill('#name', '');
+  assert.equal((await announced(page)).text, 'Bad parameters. No name was ' +
+               'given: the extracted file is named after it.');
   await page.close();
 });
 
@@ -744,9 +748,13 @@ test('the switch forces the other direction, and an edited option waits ' +
   assert.equal(await page.inputValue('#direction'), 'from');
   await page.selectOption('#direction', 'to');
   await page.selectOption('#type', 'prgm');
-  // The file shown is no longer the one the options describe.
+  // The file shown is no longer the one the options describe, and that is
+  // said.
   assert.equal(await page.isHidden('#download'), true);
-  assert.match(await page.textContent('#placeholder'), /press Convert/);
+  const stale = 'The options have changed: press Convert to make the file ' +
+      'again.';
+  assert.equal(await page.textContent('#placeholder'), stale);
+  assert.equal((await announced(page)).text, stale);
   await page.click('#convert');
   const shown = await result(page);
   support.assertSameAsNative(shown, optionsOfFields(
