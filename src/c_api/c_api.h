@@ -7,8 +7,9 @@
 //
 // Texts are zero-terminated byte strings. Those given are taken byte for byte
 // as the arguments a user would type. Those given back are ASCII (status
-// lines, keywords, numbers, a field's display form), except for the file
-// name, which holds the bytes of the name given. A decoded name or comment is
+// lines, keywords, numbers, a field's display form, the words of a reason or
+// a warning), except for the file name, which holds the bytes of the name
+// given. A decoded name or comment is
 // any bytes a file holds: var8x_field_bytes() gives them as they are, and
 // var8x_field() a display form of them. Every pointer that a function returns
 // stays valid until the result it came from is freed (or, for the functions
