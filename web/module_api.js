@@ -100,6 +100,29 @@ function var8xFields(result) {
   return fields;
 }
 
+// The file laid out part by part (var8x_part_name() and its kin): each part
+// as { name, label, offset, size, present, bytes, value, check }, its bytes
+// a Uint8Array of its own.
+function var8xParts(result) {
+  var parts = [];
+  var count = _var8x_part_count(result) >>> 0;
+  for (var i = 0; i < count; ++i) {
+    var bytes = _var8x_part_bytes(result, i);
+    var present = _var8x_part_present(result, i) >>> 0;
+    parts.push({
+      name: var8xAscii(_var8x_part_name(result, i)),
+      label: var8xAscii(_var8x_part_label(result, i)),
+      offset: _var8x_part_offset(result, i) >>> 0,
+      size: _var8x_part_size(result, i) >>> 0,
+      present: present,
+      bytes: HEAPU8.slice(bytes, bytes + present),
+      value: var8xAscii(_var8x_part_value(result, i)),
+      check: _var8x_part_check(result, i),
+    });
+  }
+  return parts;
+}
+
 // Everything is freed once the answer is read. Nothing is where a call
 // failed: putting the memory back frees it all.
 function var8xConvert(options, input) {
@@ -120,12 +143,18 @@ function var8xConvert(options, input) {
     output: HEAPU8.slice(output, output + (_var8x_output_length(result) >>> 0)),
     fileName: var8xUtf8(_var8x_file_name(result)),
     fields: var8xFields(result),
+    reason: var8xAscii(_var8x_reason(result)),
+    detail: var8xAscii(_var8x_detail(result)),
+    nameWarning: var8xAscii(_var8x_name_warning(result)),
+    parts: var8xParts(result),
   };
   _var8x_free(result);
   allocations.forEach(function (pointer) { _free(pointer); });
   return answer;
 }
 
+// Nothing in the C API can say why a call ran out of memory; the reason
+// stays empty, as for a conversion with nothing more to say.
 function var8xOutOfMemory() {
   return {
     outcome: VAR8X_FAILED,
@@ -133,14 +162,21 @@ function var8xOutOfMemory() {
     output: new Uint8Array(0),
     fileName: '',
     fields: null,
+    reason: '',
+    detail: '',
+    nameWarning: '',
+    parts: [],
   };
 }
 
 // Runs `var8x NAME -type TYPE -mem MEM -version VERSION -comment COMMENT
 // -mode MODE` on `input` (a Uint8Array): each of `options`' texts that is
 // null or missing leaves that argument out. Returns { outcome, status,
-// output (a Uint8Array of its own), fileName, fields } where fields is null
-// unless a file was decoded.
+// output (a Uint8Array of its own), fileName, fields, reason, detail,
+// nameWarning, parts }: fields null unless a file was read or made, reason
+// and detail why the conversion ended so (var8x_reason(), var8x_detail()),
+// nameWarning what the stored name is to be warned of, and parts the file
+// laid out (see var8xParts()).
 Module['convert'] = function (options, input) {
   options = options || {};
   // The command line looks at no byte past the limit either.

@@ -1,228 +1,585 @@
 // The page: it gathers what a user of the command line would type, hands it
-// with the file's bytes to the WebAssembly module (var8x.js), and shows what
+// with each file's bytes to the WebAssembly module (var8x.js), and shows what
 // comes back. Every rule (the defaults, the values each option accepts, the
-// name's and comment's fields and their sizes, the version's digits, the
-// file names, the status lines) is the C++ code's; this file only displays.
+// sizes, the version's digits, the file names, the status lines, why a
+// conversion failed, what the file stores and where each part of it lies) is
+// the C++ code's; this file only displays, and zips what it was given.
 'use strict';
 
-(function () {
-  var byId = function (id) { return document.getElementById(id); };
-  var form = byId('form');
-  var fileInput = byId('file');
-  var drop = byId('drop');
-  var chosenText = byId('chosen');
-  var direction = byId('direction');
-  var nameInput = byId('name');
-  var toOptions = byId('to-options');
-  var typeSelect = byId('type');
-  var memSelect = byId('mem');
-  var versionInput = byId('version');
-  var commentInput = byId('comment');
-  var convertButton = byId('convert');
-  var statusText = byId('status');
-  var info = byId('info');
-  var download = byId('download');
+(() => {
+  const byId = (id) => document.getElementById(id);
+  const form = byId('form');
+  const fileInput = byId('file');
+  const drop = byId('drop');
+  const dropTarget = byId('drop-target');
+  const chosenText = byId('chosen');
+  const singleOptions = byId('single-options');
+  const batchHint = byId('batch-hint');
+  const direction = byId('direction');
+  const nameInput = byId('name');
+  const toOptions = byId('to-options');
+  const typeSelect = byId('type');
+  const memSelect = byId('mem');
+  const versionInput = byId('version');
+  const commentInput = byId('comment');
+  const resetButton = byId('reset');
+  const convertButton = byId('convert');
+  const resultPanel = byId('result');
+  const placeholder = byId('placeholder');
+  const announcer = byId('announcer');
+  const statusText = byId('status');
+  const detailText = byId('detail');
+  const nameWarning = byId('name-warning');
+  const nameProblem = byId('name-problem');
+  const batchStatus = byId('batch-status');
+  const downloadLine = byId('download-line');
+  const download = byId('download');
+  const info = byId('info');
+  const hexView = byId('hex-view');
+  const hex = byId('hex');
+  const batch = byId('batch');
+  const resultList = byId('results');
+  const downloadAll = byId('download-all');
 
   // What the option values are called on this page. The values themselves
   // and their codes come from the module.
-  var DESCRIPTIONS = {
+  const DESCRIPTIONS = {
     type: { prgm: 'Program', protprgm: 'Protected program',
             appv: 'Application variable' },
     mem: { ram: 'RAM', arc: 'Archive' },
     mode: { to: 'Make a variable file', from: 'Extract the bytes' },
   };
+  const SUCCEEDED = 0;
+  const BAD_PARAMETERS = 1;
+  // The options a user sets once for every file to make.
+  const REMEMBERED = { type: typeSelect, mem: memSelect,
+                       version: versionInput, comment: commentInput };
+  const STORAGE_KEY = 'var8x-options';
+  // The two columns of page.css, where the result stays beside the options.
+  const wide = window.matchMedia('(min-width: 60rem)');
 
-  var module = null;
-  var input = null;  // { name, size, bytes }
-  var downloadUrl = null;
+  let module = null;
+  let inputs = [];  // [{ name, size, bytes }]
+  let urls = [];
 
-  // Fills a select with the values the command line accepts for `option`,
-  // its default first, and selects that.
-  function fillSelect(select, option) {
-    var chosen = module.defaultValue(option);
-    var keywords = module.keywords(option);
-    keywords.sort(function (a, b) {
-      return (b.word === chosen) - (a.word === chosen);
-    });
-    select.textContent = '';
-    keywords.forEach(function (keyword) {
-      var element = document.createElement('option');
-      element.value = keyword.word;
-      var description = DESCRIPTIONS[option][keyword.word];
-      element.textContent = option === 'type'
-          ? description + ' (' + keyword.word + ', type ' + keyword.code + ')'
-          : description + ' (' + keyword.word + ')';
-      select.appendChild(element);
-    });
-    select.value = chosen;
-  }
-
-  function forgetResult() {
-    if (downloadUrl) URL.revokeObjectURL(downloadUrl);
-    downloadUrl = null;
-    download.hidden = true;
-    download.removeAttribute('href');
-    download.removeAttribute('download');
-    info.hidden = true;
-    statusText.textContent = '';
-    statusText.className = '';
-  }
-
-  function showDirection() {
-    // The command line ignores these options when it extracts.
-    toOptions.disabled = direction.value === 'from';
-  }
+  const number = (n) => n.toLocaleString('en-US');
+  const bytesText = (n) => `${number(n)} ${n === 1 ? 'byte' : 'bytes'}`;
 
   // A file's name without its last extension, as the variable's name.
   function baseName(fileName) {
-    var dot = fileName.lastIndexOf('.');
+    const dot = fileName.lastIndexOf('.');
     return dot > 0 ? fileName.slice(0, dot) : fileName;
   }
 
   // A field's text as an argument: an empty field is an argument not typed.
-  function typed(element) {
-    return element.value === '' ? null : element.value;
+  const typed = (element) => (element.value === '' ? null : element.value);
+
+  // Fills a select with the values the command line accepts for `option`,
+  // its default first.
+  function fillSelect(select, option) {
+    const chosen = module.defaultValue(option);
+    const keywords = module.keywords(option);
+    keywords.sort((a, b) => (b.word === chosen) - (a.word === chosen));
+    select.textContent = '';
+    for (const keyword of keywords) {
+      const element = document.createElement('option');
+      element.value = keyword.word;
+      element.textContent =
+          `${DESCRIPTIONS[option][keyword.word]} (${keyword.word})`;
+      select.appendChild(element);
+    }
+    select.value = chosen;
   }
 
-  function convert() {
-    if (!module || !input) return;
-    forgetResult();
-    var from = direction.value === 'from';
-    var result = module.convert({
-      name: typed(nameInput),
-      type: from ? null : typeSelect.value,
-      mem: from ? null : memSelect.value,
-      version: from ? null : typed(versionInput),
-      comment: from ? null : typed(commentInput),
-      mode: direction.value,
-    }, input.bytes);
-    statusText.textContent = result.status;
-    statusText.className = result.outcome === 0 ? 'ok' : 'failed';
-    if (result.outcome !== 0) return;
-    downloadUrl = URL.createObjectURL(
-        new Blob([result.output], { type: 'application/octet-stream' }));
-    download.href = downloadUrl;
-    download.download = result.fileName;
-    download.textContent = 'Download ' + result.fileName + ' (' +
-        result.output.length + ' bytes)';
-    download.hidden = false;
-    if (result.fields) showFields(result.fields);
+  // --- The options, remembered between visits ---
+
+  // Each option at what the command line takes when it is left out.
+  function showDefaults() {
+    for (const [option, element] of Object.entries(REMEMBERED)) {
+      element.value = module.defaultValue(option);
+    }
+  }
+
+  function rememberOptions() {
+    const values = {};
+    for (const [option, element] of Object.entries(REMEMBERED)) {
+      values[option] = element.value;
+    }
+    try {
+      localStorage.setItem(STORAGE_KEY, JSON.stringify(values));
+    } catch (error) {
+      // Storage refused (a private window, say): nothing is kept.
+    }
+  }
+
+  // The options of an earlier visit; a value that a select no longer offers
+  // leaves the default.
+  function restoreOptions() {
+    let values = null;
+    try {
+      values = JSON.parse(localStorage.getItem(STORAGE_KEY));
+    } catch (error) {
+      return;
+    }
+    if (!values || typeof values !== 'object') return;
+    for (const [option, element] of Object.entries(REMEMBERED)) {
+      const value = values[option];
+      if (typeof value !== 'string') continue;
+      if (element.tagName === 'SELECT' &&
+          !Array.from(element.options).some((o) => o.value === value)) {
+        continue;
+      }
+      element.value = value;
+    }
+  }
+
+  function resetOptions() {
+    try {
+      localStorage.removeItem(STORAGE_KEY);
+    } catch (error) {
+      // Nothing was kept.
+    }
+    showDefaults();
+    optionsChanged();
+  }
+
+  // --- What is shown ---
+
+  const extracting = () => inputs.length === 1 && direction.value === 'from';
+
+  // One file: its direction and name; several: each its own. The options
+  // for making a file are shown only where a file is to be made.
+  function showMode() {
+    const several = inputs.length > 1;
+    const from = extracting();
+    singleOptions.hidden = several;
+    batchHint.hidden = !several;
+    form.classList.toggle('extracting', from);
+    toOptions.hidden = from ||
+        (several && inputs.every((input) => input.variableFile));
+    // An extraction runs at once; only making a file waits for Convert.
+    convertButton.hidden = from;
+    convertButton.disabled = inputs.length === 0;
+  }
+
+  function forgetUrls() {
+    urls.forEach((url) => URL.revokeObjectURL(url));
+    urls = [];
+  }
+
+  function linkTo(link, fileName, bytes, text) {
+    const url = URL.createObjectURL(
+        new Blob([bytes], { type: 'application/octet-stream' }));
+    urls.push(url);
+    link.href = url;
+    link.download = fileName;
+    link.textContent = text;
+  }
+
+  function clearResult(note) {
+    forgetUrls();
+    for (const element of [statusText, detailText, nameWarning, batchStatus]) {
+      element.textContent = '';
+      element.className = element === nameWarning ? 'warning' : '';
+    }
+    downloadLine.hidden = true;
+    download.removeAttribute('href');
+    download.removeAttribute('download');
+    info.hidden = true;
+    hexView.hidden = true;
+    hex.textContent = '';
+    batch.hidden = true;
+    resultList.textContent = '';
+    downloadAll.removeAttribute('href');
+    placeholder.hidden = !note;
+    if (note) placeholder.textContent = note;
+    nameInput.removeAttribute('aria-invalid');
+    nameProblem.hidden = true;
+    convertButton.classList.remove('done');
+  }
+
+  // The results are stale once an option that made them changes.
+  function optionsChanged() {
+    if (inputs.length === 0 || extracting()) return;
+    // Said once, as the result shown goes, not at every key.
+    const shown = statusText.textContent !== '' || !batch.hidden;
+    const note = 'The options have changed: press Convert to make the ' +
+        (inputs.length > 1 ? 'files' : 'file') + ' again.';
+    clearResult(note);
+    if (shown) announce(note);
+  }
+
+  // Says `text` through the live region #announcer: emptied first and
+  // filled a moment later, so that a result the same as the last one is
+  // announced again. What is shown changes at once, without it.
+  let announcement = 0;
+  function announce(text) {
+    const turn = ++announcement;
+    announcer.textContent = '';
+    setTimeout(() => {
+      if (turn === announcement) announcer.textContent = text;
+    }, 150);
   }
 
   function showFields(fields) {
-    var texts = {
+    const texts = {
       name: fields.name,
-      type: fields.type_word ? fields.type_word + ' (' + fields.type + ')'
+      type: fields.type_word ? `${fields.type_word} (${fields.type})`
                              : fields.type,
       version: fields.version,
       archived: fields.archived === '1' ? 'yes' : 'no',
       comment: fields.comment,
-      payload_length: fields.payload_length,
+      payload_length: bytesText(Number(fields.payload_length)),
     };
-    info.querySelectorAll('[data-field]').forEach(function (element) {
+    info.querySelectorAll('[data-field]').forEach((element) => {
       element.textContent = texts[element.getAttribute('data-field')];
     });
     info.hidden = false;
   }
 
-  function choose(file) {
-    if (!file || !module) return;
+  const hexByte = (b) => b.toString(16).toUpperCase().padStart(2, '0');
+  // How many bytes of a long part the view writes out.
+  const SHOWN_BYTES = 16;
+
+  // The file laid out as the module gives it, part by part.
+  function showParts(parts) {
+    const table = document.createElement('table');
+    table.innerHTML = '<caption class="visually-hidden">The parts of the ' +
+        'variable file</caption><thead><tr><th scope="col">Offset</th>' +
+        '<th scope="col">Part</th><th scope="col">Bytes and what they ' +
+        'say</th></tr></thead>';
+    const body = document.createElement('tbody');
+    for (const part of parts) {
+      const row = body.insertRow();
+      row.setAttribute('data-part', part.name);
+      const offset = row.insertCell();
+      offset.className = 'offset';
+      offset.textContent =
+          `${part.offset} (0x${part.offset.toString(16).toUpperCase()})`;
+      const label = document.createElement('th');
+      label.scope = 'row';
+      label.textContent = part.label;
+      row.appendChild(label);
+      if (part.check === 1 || part.check === 0) {
+        const mark = document.createElement('span');
+        mark.className = part.check === 1 ? 'right' : 'wrong';
+        mark.setAttribute('data-check', part.check === 1 ? 'right' : 'wrong');
+        mark.textContent = part.check === 1 ? '\u2713 right' : '\u2717 wrong';
+        label.append(' ', mark);
+      }
+      const content = row.insertCell();
+      if (part.value) {
+        const value = document.createElement('span');
+        value.className = 'value';
+        value.textContent = part.value;
+        content.appendChild(value);
+      }
+      const bytes = document.createElement('code');
+      const shown = Array.from(part.bytes.subarray(0, SHOWN_BYTES), hexByte);
+      bytes.textContent = shown.join(' ') +
+          (part.bytes.length > SHOWN_BYTES ? ' \u2026' : '');
+      // The marker's value is its bytes already.
+      if (bytes.textContent !== part.value) content.appendChild(bytes);
+      if (part.present < part.size) {
+        const cut = document.createElement('span');
+        cut.className = 'cut';
+        cut.textContent = `The file holds ${number(part.present)} of its ` +
+            `${bytesText(part.size)}.`;
+        content.appendChild(cut);
+      }
+    }
+    table.appendChild(body);
+    hex.textContent = '';
+    hex.appendChild(table);
+    hexView.hidden = parts.length === 0;
+  }
+
+  // The one file's result, in #status, #detail, #info, #download and #hex;
+  // a name refused is marked on its field too. Returns what to announce.
+  function showSingle(result) {
+    statusText.textContent = result.status;
+    statusText.className = result.outcome === SUCCEEDED ? 'ok' : 'failed';
+    detailText.textContent = result.detail;
+    nameWarning.textContent = result.nameWarning;
+    if (result.outcome === BAD_PARAMETERS &&
+        ['no_name', 'name_is_option'].includes(result.reason)) {
+      nameInput.setAttribute('aria-invalid', 'true');
+      nameProblem.textContent = result.detail;
+      nameProblem.hidden = false;
+    }
+    if (result.outcome === SUCCEEDED) {
+      linkTo(download, result.fileName, result.output,
+             `Download ${result.fileName} (${bytesText(result.output.length)})`);
+      downloadLine.hidden = false;
+      showFields(result.fields);
+      convertButton.classList.add('done');
+    }
+    showParts(result.parts);
+    return [result.status, result.detail, result.nameWarning]
+        .filter((text) => text).join(' ');
+  }
+
+  // The zip member names: each file's own, with " (2)" and on before its
+  // extension where two files are named alike.
+  function memberName(fileName, taken) {
+    let name = fileName;
+    for (let n = 2; taken.has(name); ++n) {
+      const dot = fileName.lastIndexOf('.');
+      name = dot > 0 ? `${fileName.slice(0, dot)} (${n})${fileName.slice(dot)}`
+                     : `${fileName} (${n})`;
+    }
+    taken.add(name);
+    return name;
+  }
+
+  // Several files: one [data-result] each in #results, and all the files
+  // made in one zip.
+  function showBatch(results) {
+    const members = {};
+    const taken = new Set();
+    let succeeded = 0;
+    results.forEach(({ input, result }) => {
+      const item = document.createElement('li');
+      item.setAttribute('data-result', '');
+      const name = document.createElement('p');
+      name.className = 'result-file';
+      name.textContent = input.name;
+      const status = document.createElement('p');
+      status.setAttribute('data-role', 'status');
+      status.className = result.outcome === SUCCEEDED ? 'ok' : 'failed';
+      status.textContent = result.status;
+      item.append(name, status);
+      for (const [role, text, className] of [
+        ['detail', result.detail, ''],
+        ['name-warning', result.nameWarning, 'warning'],
+      ]) {
+        if (!text) continue;
+        const element = document.createElement('p');
+        element.setAttribute('data-role', role);
+        element.className = className;
+        element.textContent = text;
+        item.appendChild(element);
+      }
+      if (result.outcome === SUCCEEDED) {
+        ++succeeded;
+        const link = document.createElement('a');
+        linkTo(link, result.fileName, result.output,
+               `${result.fileName} (${bytesText(result.output.length)})`);
+        item.appendChild(link);
+        members[memberName(result.fileName, taken)] = result.output;
+      }
+      resultList.appendChild(item);
+    });
+    const failed = results.length - succeeded;
+    batchStatus.textContent = `${results.length} files: ` +
+        `${succeeded} converted` + (failed ? `, ${failed} failed.` : '.');
+    batchStatus.className = failed ? 'failed' : 'ok';
+    downloadAll.parentElement.hidden = succeeded === 0;
+    if (succeeded > 0) {
+      const zip = var8xZip.zipSync(members);
+      linkTo(downloadAll, 'var8x.zip', zip,
+             `Download all ${succeeded} as one zip (${bytesText(zip.length)})`);
+    }
+    batch.hidden = false;
+    // Each failure by its file's name, after the count.
+    return [batchStatus.textContent, ...results
+        .filter(({ result }) => result.outcome !== SUCCEEDED)
+        .map(({ input, result }) => `${input.name}: ${result.status}`)]
+        .join(' ');
+  }
+
+  // The arguments for one file: its direction, the name, and the options
+  // for making a file, which the command line ignores when it extracts.
+  function optionsFor(mode, name) {
+    const from = mode === 'from';
+    return {
+      name,
+      type: from ? null : typeSelect.value,
+      mem: from ? null : memSelect.value,
+      version: from ? null : typed(versionInput),
+      comment: from ? null : typed(commentInput),
+      mode,
+    };
+  }
+
+  // Converts every file given. `user` is a conversion the user asked for
+  // (a file chosen, Convert): on a narrow screen it brings the result into
+  // view and focus there. `quiet` updates the result without announcing it
+  // again, unless its status line changed (a download's name being typed).
+  function convert({ user = false, quiet = false } = {}) {
+    if (!module || inputs.length === 0) return;
+    const before = statusText.textContent;
+    clearResult(null);
+    let said;
+    if (inputs.length === 1) {
+      said = showSingle(module.convert(
+          optionsFor(direction.value, typed(nameInput)),
+          inputs[0].bytes));
+    } else {
+      said = showBatch(inputs.map((input) => {
+        const mode = input.variableFile ? 'from' : 'to';
+        return { input, result: module.convert(
+            optionsFor(mode, baseName(input.name)), input.bytes) };
+      }));
+    }
+    // A quiet update is still said where its status line changed.
+    if (quiet && statusText.textContent === before) return;
+    announce(said);
+    if (quiet) return;
+    if (!nameProblem.hidden) {
+      // The field with its label and what is wrong with it.
+      nameInput.scrollIntoView({ block: 'center' });
+      nameInput.focus({ preventScroll: true });
+    } else if (user && !wide.matches) {
+      resultPanel.scrollIntoView({ block: 'start' });
+      resultPanel.focus({ preventScroll: true });
+    }
+  }
+
+  // --- Files ---
+
+  function choose(files) {
+    if (!module || files.length === 0) return;
     // Bytes past the limit change nothing: the command line stops there too.
-    file.slice(0, module.readLimit()).arrayBuffer().then(function (buffer) {
-      input = { name: file.name, size: file.size,
-                bytes: new Uint8Array(buffer) };
-      chosenText.textContent = file.name + ', ' + file.size + ' bytes';
-      direction.value = module.isVariableFile(input.bytes) ? 'from' : 'to';
-      nameInput.value = baseName(file.name);
-      showDirection();
-      convertButton.disabled = false;
-      forgetResult();
-      // A variable file shows what it holds at once.
-      if (direction.value === 'from') convert();
-    }, function () {
-      chosenText.textContent = file.name + ': the browser could not read it.';
+    const limit = module.readLimit();
+    Promise.all(Array.from(files, (file) =>
+      file.slice(0, limit).arrayBuffer().then((buffer) => {
+        const bytes = new Uint8Array(buffer);
+        return { name: file.name, size: file.size, bytes,
+                 variableFile: module.isVariableFile(bytes) };
+      }))).then((read) => {
+      inputs = read;
+      if (read.length === 1) {
+        chosenText.textContent = `${read[0].name}, ${bytesText(read[0].size)}`;
+        direction.value = read[0].variableFile ? 'from' : 'to';
+        nameInput.value = baseName(read[0].name);
+      } else {
+        const total = read.reduce((sum, input) => sum + input.size, 0);
+        chosenText.textContent = `${read.length} files, ` +
+            `${bytesText(total)} in all: ` +
+            read.map((input) => input.name).join(', ');
+      }
+      showMode();
+      // The result of what was chosen, at once.
+      convert({ user: true });
+    }, () => {
+      chosenText.textContent = 'The browser could not read ' +
+          (files.length === 1 ? files[0].name : 'these files') + '.';
+    });
+  }
+
+  // A file comes from the chooser, which the drop area opens, or is dropped
+  // anywhere on the page.
+  function listenForFiles() {
+    fileInput.addEventListener('change', () => {
+      const files = Array.from(fileInput.files);
+      // So that choosing the same file again is a change too.
+      fileInput.value = '';
+      choose(files);
+    });
+    drop.addEventListener('click', () => fileInput.click());
+    const carriesFiles = (event) => event.dataTransfer &&
+        Array.from(event.dataTransfer.types).includes('Files');
+    let depth = 0;
+    window.addEventListener('dragenter', (event) => {
+      if (!carriesFiles(event)) return;
+      event.preventDefault();
+      ++depth;
+      dropTarget.hidden = false;
+    });
+    window.addEventListener('dragleave', () => {
+      depth = Math.max(0, depth - 1);
+      if (depth === 0) dropTarget.hidden = true;
+    });
+    // Dropped anywhere, a file is taken, not opened in place of the page.
+    window.addEventListener('dragover', (event) => {
+      event.preventDefault();
+      if (event.dataTransfer) event.dataTransfer.dropEffect = 'copy';
+    });
+    window.addEventListener('drop', (event) => {
+      event.preventDefault();
+      depth = 0;
+      dropTarget.hidden = true;
+      if (event.dataTransfer && event.dataTransfer.files.length) {
+        choose(event.dataTransfer.files);
+      }
+    });
+  }
+
+  function listenForEdits() {
+    direction.addEventListener('change', () => {
+      showMode();
+      convert();
+    });
+    nameInput.addEventListener('input', () => {
+      nameInput.removeAttribute('aria-invalid');
+      // The name of a download only: the extraction is made again as it is
+      // typed.
+      if (extracting()) {
+        convert({ quiet: true });
+      } else {
+        optionsChanged();
+      }
+    });
+    for (const element of Object.values(REMEMBERED)) {
+      element.addEventListener('input', () => {
+        rememberOptions();
+        optionsChanged();
+      });
+    }
+    resetButton.addEventListener('click', resetOptions);
+    form.addEventListener('submit', (event) => {
+      event.preventDefault();
+      convert({ user: true });
     });
   }
 
   // The hints' limits and the version rule's examples, as the module says.
   function showLimits() {
-    document.querySelectorAll('[data-limit]').forEach(function (element) {
-      var limit = element.getAttribute('data-limit');
-      element.textContent = limit === 'name' ? module.nameSize()
-                                             : module.commentSize();
+    document.querySelectorAll('[data-limit]').forEach((element) => {
+      element.textContent = element.getAttribute('data-limit') === 'name'
+          ? module.nameSize() : module.commentSize();
     });
-    var examples = ['300', '-1'].map(function (text) {
-      return text + ' is ' + module.versionByte(text);
-    });
-    byId('version-examples').textContent = ' (' + examples.join(', ') + ')';
+    const examples = ['300', '-1'].map(
+        (text) => `${text} gives ${module.versionByte(text)}`);
+    byId('version-examples').textContent = ` (${examples.join(', ')})`;
   }
 
-  // Each field at what the command line takes when the option is left out.
-  function showDefaults() {
-    fillSelect(direction, 'mode');
-    fillSelect(typeSelect, 'type');
-    fillSelect(memSelect, 'mem');
-    versionInput.value = module.defaultValue('version');
-    commentInput.value = module.defaultValue('comment');
-    showDirection();
-  }
-
-  // A file comes from the chooser, which the drop area opens, or is dropped
-  // on the drop area.
-  function listenForFiles() {
-    fileInput.addEventListener('change', function () {
-      choose(fileInput.files[0]);
-    });
-    drop.addEventListener('click', function () { fileInput.click(); });
-    drop.addEventListener('dragenter', function (event) {
-      event.preventDefault();
-      drop.classList.add('over');
-    });
-    drop.addEventListener('dragover', function (event) {
-      event.preventDefault();
-      event.dataTransfer.dropEffect = 'copy';
-    });
-    drop.addEventListener('dragleave', function () {
-      drop.classList.remove('over');
-    });
-    drop.addEventListener('drop', function (event) {
-      event.preventDefault();
-      drop.classList.remove('over');
-      if (event.dataTransfer.files.length) choose(event.dataTransfer.files[0]);
-    });
-    // A file dropped beside the button is not opened in place of the page.
-    ['dragover', 'drop'].forEach(function (type) {
-      window.addEventListener(type, function (event) {
-        event.preventDefault();
+  // Over http(s), the service worker that keeps the page for offline use,
+  // and the manifest that makes it installable. From file:// the page needs
+  // neither, and a browser refuses both.
+  function offerOffline() {
+    if (!/^https?:$/.test(location.protocol)) return;
+    const manifest = document.createElement('link');
+    manifest.rel = 'manifest';
+    manifest.href = 'manifest.webmanifest';
+    document.head.appendChild(manifest);
+    if ('serviceWorker' in navigator) {
+      navigator.serviceWorker.register('sw.js').catch(() => {
+        // Without a worker the page works as from file://.
       });
-    });
-  }
-
-  function listenForEdits() {
-    direction.addEventListener('change', showDirection);
-    [direction, nameInput, typeSelect, memSelect, versionInput, commentInput]
-        .forEach(function (element) {
-          // An edited field makes the shown result stale.
-          element.addEventListener('input', forgetResult);
-        });
-    form.addEventListener('submit', function (event) {
-      event.preventDefault();
-      convert();
-    });
+    }
   }
 
   function start(loaded) {
     module = loaded;
     showLimits();
+    fillSelect(direction, 'mode');
+    fillSelect(typeSelect, 'type');
+    fillSelect(memSelect, 'mem');
     showDefaults();
+    restoreOptions();
+    showMode();
     listenForFiles();
     listenForEdits();
+    offerOffline();
     document.body.setAttribute('data-ready', 'true');
   }
 
-  createVar8x().then(start, function (error) {
+  createVar8x().then(start, (error) => {
     statusText.textContent = 'The page could not start its WebAssembly ' +
-        'module: ' + error;
+        `module: ${error}`;
     statusText.className = 'failed';
+    placeholder.hidden = true;
   });
 })();

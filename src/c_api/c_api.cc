@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "conversion.h"
+#include "explanation.h"
 
 namespace {
 
@@ -31,54 +32,31 @@ struct Var8xResult {
   Outcome outcome = Outcome::FAILED;
   std::vector<uint8_t> output;
   std::string file_name;
-  // Empty unless a file was decoded; else one for each of FIELD_NAMES.
+  // Empty unless a file was decoded or made; else one for each of
+  // FIELD_NAMES.
   std::vector<Field> fields;
+  Explanation explanation;
+  std::string name_warning;
+  // The variable file that `parts` lay out: the input read, or the file
+  // made.
+  std::vector<uint8_t> laid_out;
+  std::vector<LaidOutPart> parts;
 };
 
 namespace {
 
-// The display form of var8x_field(): printable ASCII as it is but for the
-// backslash, which is doubled so that "\x" can only start an escape; every
-// other byte as \xNN.
-std::string display_form(std::string_view bytes) {
-  static constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
-  std::string display;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == '\\') {
-      display.append("\\\\");
-    } else if (byte >= 0x20 && byte <= 0x7E) {
-      display.push_back(c);
-    } else {
-      display.append("\\x");
-      display.push_back(HEX_DIGITS[byte >> 4]);
-      display.push_back(HEX_DIGITS[byte & 0x0F]);
-    }
-  }
-  return display;
-}
-
-// A fixed-size field of the header: its bytes up to its first zero byte.
-template <size_t N>
-std::string field_bytes(const std::array<uint8_t, N>& field) {
-  const auto end = std::find(field.begin(), field.end(), uint8_t{0});
-  return std::string(field.begin(), end);
-}
-
 // The fields of a decoded file, in the order of FIELD_NAMES.
 std::vector<Field> decoded_fields(const VariableHeader& header,
                                   uint32_t payload_length) {
-  std::string comment = field_bytes(header.comment);
-  comment.erase(comment.find_last_not_of(' ') + 1);
   const char* type_word = keyword_for(TYPE_KEYWORDS, header.type_id);
   const std::string values[] = {
-      field_bytes(header.name),
+      name_text(header.name),
       std::to_string(header.type_id),
       type_word != nullptr ? type_word : "",
       std::to_string(header.version),
       std::to_string(header.archived),
       std::to_string(header.header_size),
-      comment,
+      comment_text(header.comment),
       std::to_string(payload_length),
   };
   static_assert(std::size(values) == FIELD_NAMES.size());
@@ -116,10 +94,11 @@ std::vector<const char*> argument_vector(
 }
 
 // Runs the command line's pass on these arguments with the input and the
-// output on memory, and keeps in `result` what the caller may ask for.
+// output on memory, and keeps in `result` the outcome, the output and its
+// file name.
 void run_on_memory(const std::vector<const char*>& argv,
-                   std::span<const uint8_t> input, Var8xResult& result) {
-  Conversion conversion;
+                   std::span<const uint8_t> input, Conversion& conversion,
+                   Var8xResult& result) {
   result.outcome = run_conversion(
       static_cast<int>(argv.size()), argv.data(), conversion,
       // As read_input: the bytes that fit, and a refusal when there are more.
@@ -140,11 +119,38 @@ void run_on_memory(const std::vector<const char*>& argv,
   if (result.outcome != Outcome::BAD_PARAMETERS) {
     result.file_name = *conversion.options.output_path;
   }
-  if (result.outcome == Outcome::SUCCEEDED &&
-      conversion.options.direction == Direction::FROM) {
-    result.fields = decoded_fields(conversion.header,
-                                   static_cast<uint32_t>(result.output.size()));
+}
+
+// The fields and parts of the file that `result` holds: the one read, or
+// the one made, decoded again.
+void describe_file(const Conversion& conversion, const DecodeReport& report,
+                   Var8xResult& result) {
+  const bool from = conversion.options.direction == Direction::FROM;
+  if (from) {
+    result.laid_out.assign(conversion.input.data(),
+                           conversion.input.data() + conversion.input.length());
+    result.parts = lay_out(result.laid_out, report);
+    if (result.outcome == Outcome::SUCCEEDED) {
+      result.fields = decoded_fields(
+          conversion.header, static_cast<uint32_t>(result.output.size()));
+    }
+    return;
   }
+  if (result.outcome != Outcome::SUCCEEDED) return;
+  ByteBuffer file(BUFFER_CAPACITY);
+  file.append_bytes(result.output.data(),
+                    static_cast<uint32_t>(result.output.size()));
+  ByteBuffer payload(BUFFER_CAPACITY);
+  VariableHeader header;
+  DecodeReport again;
+  if (!decode_variable_file(header, file, payload, again)) return;
+  result.laid_out = result.output;
+  result.parts = lay_out(result.laid_out, again);
+  result.fields = decoded_fields(header, payload.length());
+}
+
+const LaidOutPart* part_at(const Var8xResult* result, uint32_t index) {
+  return index < result->parts.size() ? &result->parts[index] : nullptr;
 }
 
 // The index-th value that an option accepts and the number it stands for
@@ -182,10 +188,24 @@ Var8xResult* var8x_convert(const char* name, const char* type, const char* mem,
                            const char* version, const char* comment,
                            const char* mode, const uint8_t* input,
                            uint32_t input_length) {
-  const char* const values[] = {type, mem, version, comment, mode};
+  const ConvertArguments arguments{name, {type, mem, version, comment, mode}};
   auto result = std::make_unique<Var8xResult>();
-  run_on_memory(argument_vector(name, values),
-                std::span<const uint8_t>(input, input_length), *result);
+  Conversion conversion;
+  DecodeReport report;
+  conversion.report = &report;
+  run_on_memory(argument_vector(name, arguments.values),
+                std::span<const uint8_t>(input, input_length), conversion,
+                *result);
+  result->explanation = explain(result->outcome, arguments, conversion, report);
+  if (result->outcome == Outcome::SUCCEEDED ||
+      result->outcome == Outcome::FAILED) {
+    describe_file(conversion, report, *result);
+  }
+  if (result->outcome == Outcome::SUCCEEDED &&
+      conversion.options.direction == Direction::TO &&
+      !result->fields.empty()) {
+    result->name_warning = name_warning(arguments, result->fields[0].bytes);
+  }
   return result.release();
 }
 
@@ -278,6 +298,66 @@ uint32_t var8x_comment_size(void) { return COMMENT_SIZE; }
 int var8x_is_variable_file(const uint8_t* bytes, uint32_t length) {
   return length >= SIGNATURE_SIZE &&
          std::memcmp(bytes, FILE_SIGNATURE, SIGNATURE_SIZE) == 0;
+}
+
+const char* var8x_reason(const Var8xResult* result) {
+  return result->explanation.reason.c_str();
+}
+
+const char* var8x_detail(const Var8xResult* result) {
+  return result->explanation.detail.c_str();
+}
+
+const char* var8x_name_warning(const Var8xResult* result) {
+  return result->name_warning.c_str();
+}
+
+uint32_t var8x_part_count(const Var8xResult* result) {
+  return static_cast<uint32_t>(result->parts.size());
+}
+
+const char* var8x_part_name(const Var8xResult* result, uint32_t index) {
+  const LaidOutPart* part = part_at(result, index);
+  return part != nullptr ? part->name : nullptr;
+}
+
+const char* var8x_part_label(const Var8xResult* result, uint32_t index) {
+  const LaidOutPart* part = part_at(result, index);
+  return part != nullptr ? part->label : nullptr;
+}
+
+uint32_t var8x_part_offset(const Var8xResult* result, uint32_t index) {
+  const LaidOutPart* part = part_at(result, index);
+  return part != nullptr ? part->offset : 0;
+}
+
+uint32_t var8x_part_size(const Var8xResult* result, uint32_t index) {
+  const LaidOutPart* part = part_at(result, index);
+  return part != nullptr ? part->size : 0;
+}
+
+uint32_t var8x_part_present(const Var8xResult* result, uint32_t index) {
+  const LaidOutPart* part = part_at(result, index);
+  return part != nullptr ? part->present : 0;
+}
+
+const uint8_t* var8x_part_bytes(const Var8xResult* result, uint32_t index) {
+  const LaidOutPart* part = part_at(result, index);
+  // A part past the end of a file cut short has no bytes there.
+  return part != nullptr
+             ? result->laid_out.data() +
+                   std::min<size_t>(part->offset, result->laid_out.size())
+             : nullptr;
+}
+
+const char* var8x_part_value(const Var8xResult* result, uint32_t index) {
+  const LaidOutPart* part = part_at(result, index);
+  return part != nullptr ? part->value.c_str() : nullptr;
+}
+
+int var8x_part_check(const Var8xResult* result, uint32_t index) {
+  const LaidOutPart* part = part_at(result, index);
+  return part != nullptr ? part->check : -1;
 }
 
 }  // extern "C"

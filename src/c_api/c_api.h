@@ -7,8 +7,9 @@
 //
 // Texts are zero-terminated byte strings. Those given are taken byte for byte
 // as the arguments a user would type. Those given back are ASCII (status
-// lines, keywords, numbers, a field's display form), except for the file
-// name, which holds the bytes of the name given. A decoded name or comment is
+// lines, keywords, numbers, a field's display form, the words of a reason or
+// a warning), except for the file name, which holds the bytes of the name
+// given. A decoded name or comment is
 // any bytes a file holds: var8x_field_bytes() gives them as they are, and
 // var8x_field() a display form of them. Every pointer that a function returns
 // stays valid until the result it came from is freed (or, for the functions
@@ -83,9 +84,10 @@ VAR8X_API const char* var8x_file_name(const Var8xResult* result);
 // Null past the last.
 VAR8X_API const char* var8x_field_name(uint32_t index);
 
-// After a successful conversion in the direction from, a field's bytes as
-// the file holds them (for the numbers, their decimal digits), and how many
-// there are. Null and 0 for any other field, or any other result.
+// After a successful conversion, a field's bytes as the file holds them
+// (for the numbers, their decimal digits), and how many there are: in the
+// direction from, of the file read; in the direction to, of the file made,
+// decoded again. Null and 0 for any other field, or any other result.
 VAR8X_API const uint8_t* var8x_field_bytes(const Var8xResult* result,
                                            const char* field);
 VAR8X_API uint32_t var8x_field_length(const Var8xResult* result,
@@ -97,6 +99,64 @@ VAR8X_API uint32_t var8x_field_length(const Var8xResult* result,
 // two upper-case hexadecimal digits (the name bytes E9 54 as "\xE9T"). Null
 // where var8x_field_bytes() is.
 VAR8X_API const char* var8x_field(const Var8xResult* result, const char* field);
+
+// Why the conversion ended as it did, beyond its status line, as a keyword
+// and in plain English words with the figures (ASCII, one or two
+// sentences); both empty where there is nothing more to say. The keywords:
+//   bad parameters:   "no_name", "name_is_option" (a name that begins with
+//                     "-"), "bad_value" (of -type, -mem or -mode)
+//   can't read:       "input_too_large"
+//   conversion failed: "payload_too_large", and for the direction from the
+//                     decoder's checks: "signature", "marker", "lengths" (the
+//                     entry header size or a length that disagrees),
+//                     "checksum", "cut_short"
+//   succeeded:        "comment_cut" (a comment longer than the file keeps),
+//                     "trailing_bytes" (bytes after a file's checksum)
+VAR8X_API const char* var8x_reason(const Var8xResult* result);
+VAR8X_API const char* var8x_detail(const Var8xResult* result);
+
+// After a file was made: what to warn of about the name it stores (as
+// var8x_field() "name" gives it), in words; empty when nothing. That it
+// differs from the name given (cut to the field, or a "[" read back as
+// "_"), or that it is empty, begins with a digit, or holds characters other
+// than capital letters, digits and "_", which the calculator may not accept.
+// A warning only: the file is the command line's all the same.
+VAR8X_API const char* var8x_name_warning(const Var8xResult* result);
+
+// The variable file laid out part by part, as the decoder read it: the
+// input in the direction from (whether it decoded or not), the file made in
+// the direction to. After a check that failed, the parts end with the one
+// that failed it, and one part "unread" holds the rest; after a good file,
+// one part "trailing" holds any bytes after the checksum. No parts for a
+// conversion that read no file or made none.
+VAR8X_API uint32_t var8x_part_count(const Var8xResult* result);
+// The index-th part's keyword ("signature", "marker", "comment",
+// "data_length", "entry_header_size", "variable_data_length", "type",
+// "name", "version", "flag", "variable_data_length_again",
+// "payload_length", "payload", "checksum", "trailing", "unread") and its
+// label in English; null past the last.
+VAR8X_API const char* var8x_part_name(const Var8xResult* result,
+                                      uint32_t index);
+VAR8X_API const char* var8x_part_label(const Var8xResult* result,
+                                       uint32_t index);
+// Where the part lies in the file, how many bytes the layout gives it, and
+// how many of them the file holds (fewer where it is cut short); the bytes
+// themselves, `present` of them. 0 and null past the last.
+VAR8X_API uint32_t var8x_part_offset(const Var8xResult* result, uint32_t index);
+VAR8X_API uint32_t var8x_part_size(const Var8xResult* result, uint32_t index);
+VAR8X_API uint32_t var8x_part_present(const Var8xResult* result,
+                                      uint32_t index);
+VAR8X_API const uint8_t* var8x_part_bytes(const Var8xResult* result,
+                                          uint32_t index);
+// What the part's bytes stand for, as ASCII ("1,019", "0x80: archived", a
+// name in the display form of var8x_field() between double quotes); empty
+// for a part the file does not hold whole. Null past the last.
+VAR8X_API const char* var8x_part_value(const Var8xResult* result,
+                                       uint32_t index);
+// 1 where the decoder checked the part and it was right (the signature, the
+// marker, the entry header size, the three lengths, the checksum), 0 for
+// the part whose check failed, -1 for a part not checked.
+VAR8X_API int var8x_part_check(const Var8xResult* result, uint32_t index);
 
 // The index-th value that the option "mem", "type" or "mode" accepts, in the
 // order the parser compares them; null past the last, or for another option.

@@ -191,6 +191,140 @@ void expect_fields(const Case& c, const Result& result) {
     const char* shown = var8x_field(result.get(), field.c_str());
     EXPECT_EQ(shown != nullptr ? shown : "(null)", display) << field;
   }
+  // A file made shows the fields that extracting it shows.
+  if (var8x_outcome(result.get()) == 0 && c.mode != "from") {
+    const Result read = convert(conversion("READ", output_of(result), "from"));
+    ASSERT_EQ(var8x_outcome(read.get()), 0);
+    for (uint32_t i = 0; var8x_field_name(i) != nullptr; ++i) {
+      const char* field = var8x_field_name(i);
+      EXPECT_STREQ(var8x_field(result.get(), field),
+                   var8x_field(read.get(), field))
+          << field;
+      EXPECT_EQ(field_bytes(result, field), field_bytes(read, field)) << field;
+    }
+  }
+}
+
+// A laid-out part as the C API gives it.
+struct Part {
+  PartRow row;
+  uint32_t present = 0;
+  Bytes bytes;
+};
+
+std::vector<Part> parts_of(const Result& result) {
+  std::vector<Part> parts;
+  const Var8xResult* r = result.get();
+  for (uint32_t i = 0; i < var8x_part_count(r); ++i) {
+    Part part;
+    part.row = {var8x_part_name(r, i), var8x_part_offset(r, i),
+                var8x_part_size(r, i), var8x_part_value(r, i),
+                var8x_part_check(r, i)};
+    part.present = var8x_part_present(r, i);
+    const uint8_t* bytes = var8x_part_bytes(r, i);
+    part.bytes.assign(bytes, bytes + part.present);
+    parts.push_back(std::move(part));
+  }
+  EXPECT_EQ(var8x_part_name(r, var8x_part_count(r)), nullptr);
+  EXPECT_EQ(var8x_part_bytes(r, var8x_part_count(r)), nullptr);
+  return parts;
+}
+
+// The parts whose check a failed decode's reason names.
+bool checked_by(const std::string& reason, const std::string& part) {
+  if (reason == "lengths") {
+    return part == "entry_header_size" || part == "variable_data_length" ||
+           part == "variable_data_length_again" || part == "payload_length";
+  }
+  return part == reason;
+}
+
+// The parts lay out the file that was read (from) or made (to): one after
+// the other from offset 0, holding its bytes; a good file has every checked
+// part right and its payload where the payload part is; a file refused has
+// the part that failed its check last, but for the bytes not read.
+void expect_parts(const Case& c, const Result& result) {
+  const bool from = c.mode == "from";
+  const int outcome = var8x_outcome(result.get());
+  const std::vector<Part> parts = parts_of(result);
+  if (outcome != 0 && !(outcome == 3 && from)) {
+    EXPECT_TRUE(parts.empty());
+    return;
+  }
+  const Bytes file = from ? c.input : output_of(result);
+  uint32_t offset = 0;
+  size_t present = 0;
+  for (const Part& part : parts) {
+    SCOPED_TRACE(part.row.name);
+    EXPECT_EQ(part.row.offset, offset);
+    EXPECT_LE(part.present, part.row.size);
+    if (part.present > 0) {
+      ASSERT_LE(part.row.offset + part.present, file.size());
+      EXPECT_EQ(part.bytes,
+                Bytes(file.begin() + part.row.offset,
+                      file.begin() + part.row.offset + part.present));
+    }
+    EXPECT_EQ(part.row.value.empty(), part.present < part.row.size);
+    offset = static_cast<uint32_t>(part.row.offset + part.row.size);
+    present += part.present;
+  }
+  EXPECT_EQ(present, file.size());
+  if (c.parts) {
+    std::vector<PartRow> rows;
+    for (const Part& part : parts) rows.push_back(part.row);
+    EXPECT_EQ(rows.size(), c.parts->size());
+    for (size_t i = 0; i < std::min(rows.size(), c.parts->size()); ++i) {
+      EXPECT_EQ(rows[i].name, (*c.parts)[i].name) << i;
+      EXPECT_EQ(rows[i].offset, (*c.parts)[i].offset) << rows[i].name;
+      EXPECT_EQ(rows[i].size, (*c.parts)[i].size) << rows[i].name;
+      EXPECT_EQ(rows[i].value, (*c.parts)[i].value) << rows[i].name;
+      EXPECT_EQ(rows[i].check, (*c.parts)[i].check) << rows[i].name;
+    }
+  }
+  const auto wrong =
+      std::find_if(parts.begin(), parts.end(),
+                   [](const Part& p) { return p.row.check == 0; });
+  const std::string reason = var8x_reason(result.get());
+  if (outcome == 0) {
+    EXPECT_EQ(wrong, parts.end());
+    const auto payload =
+        std::find_if(parts.begin(), parts.end(),
+                     [](const Part& p) { return p.row.name == "payload"; });
+    ASSERT_NE(payload, parts.end());
+    EXPECT_EQ(payload->bytes, from ? output_of(result) : c.input);
+    for (const Part& part : parts) {
+      if (part.row.name == "signature" || part.row.name == "marker" ||
+          checked_by("lengths", part.row.name) || part.row.name == "checksum") {
+        EXPECT_EQ(part.row.check, 1) << part.row.name;
+      }
+    }
+  } else if (reason == "cut_short") {
+    EXPECT_EQ(wrong, parts.end());
+    ASSERT_FALSE(parts.empty());
+    EXPECT_LT(parts.back().present, parts.back().row.size);
+  } else {
+    ASSERT_NE(wrong, parts.end()) << reason;
+    EXPECT_TRUE(checked_by(reason, wrong->row.name)) << wrong->row.name;
+    const size_t after = static_cast<size_t>(parts.end() - wrong) - 1;
+    EXPECT_TRUE(after == 0 ||
+                (after == 1 && parts.back().row.name == "unread"));
+  }
+}
+
+// The reason, its words and the name's warning, as the row says; every
+// reason has words.
+void expect_explained(const Case& c, const Result& result) {
+  const std::string reason = var8x_reason(result.get());
+  const std::string detail = var8x_detail(result.get());
+  EXPECT_EQ(reason, c.reason);
+  EXPECT_EQ(detail.empty(), reason.empty()) << detail;
+  if (c.detail) {
+    EXPECT_EQ(detail, *c.detail);
+  }
+  EXPECT_EQ(var8x_name_warning(result.get()), c.name_warning);
+  for (const char ch : detail + var8x_name_warning(result.get())) {
+    EXPECT_TRUE(ch >= 0x20 && ch <= 0x7E) << "not printable ASCII: " << detail;
+  }
 }
 
 std::vector<Case> table() {
@@ -217,30 +351,77 @@ TEST(CApiTest, EveryRowOfTheConformanceTable) {
     const Result result = convert(c);
     expect_same_as_program(c, result);
     expect_fields(c, result);
+    expect_explained(c, result);
+    expect_parts(c, result);
   }
 }
 
-TEST(CApiTest, NoFieldsUnlessDecoded) {
+TEST(CApiTest, FieldsOnlyOfAFileReadOrMade) {
   const Result made = convert(conversion("A", {1, 2, 3}));
   ASSERT_EQ(var8x_outcome(made.get()), 0);
   EXPECT_STREQ(var8x_file_name(made.get()), "A.8xp");
-  EXPECT_EQ(var8x_field(made.get(), "name"), nullptr);
-  EXPECT_EQ(var8x_field_bytes(made.get(), "name"), nullptr);
-  EXPECT_EQ(var8x_field_length(made.get(), "name"), 0U);
+  EXPECT_STREQ(var8x_field(made.get(), "name"), "A");
+  EXPECT_STREQ(var8x_field(made.get(), "payload_length"), "3");
   const Result failed = convert(conversion("A", {1}, "from"));
   EXPECT_EQ(var8x_outcome(failed.get()), 3);
   EXPECT_STREQ(var8x_status(failed.get()), "Conversion failed.");
   EXPECT_STREQ(var8x_file_name(failed.get()), "A.bin");
   EXPECT_EQ(var8x_field(failed.get(), "name"), nullptr);
+  EXPECT_EQ(var8x_field_bytes(failed.get(), "name"), nullptr);
+  EXPECT_EQ(var8x_field_length(failed.get(), "name"), 0U);
+  const Result too_large =
+      convert(conversion("A", Bytes(MAX_PAYLOAD + 1, 0x41)));
+  EXPECT_EQ(var8x_outcome(too_large.get()), 3);
+  EXPECT_EQ(var8x_field(too_large.get(), "name"), nullptr);
   const Result bad = convert(conversion({}, {1}));
   EXPECT_EQ(var8x_outcome(bad.get()), 1);
   EXPECT_STREQ(var8x_status(bad.get()), "Bad parameters.");
   EXPECT_STREQ(var8x_file_name(bad.get()), "");
+  EXPECT_EQ(var8x_field(bad.get(), "name"), nullptr);
   // A decoded file has no field by another name.
   const Result decoded = convert(conversion("A", output_of(made), "from"));
   ASSERT_EQ(var8x_outcome(decoded.get()), 0);
   EXPECT_EQ(var8x_field(decoded.get(), "checksum"), nullptr);
   EXPECT_EQ(var8x_field_bytes(decoded.get(), "checksum"), nullptr);
+}
+
+// Every cut of a file is cut short, in words that say where it ends; the
+// parts hold the bytes there are.
+TEST(CApiTest, EveryCutSaysWhereTheFileEnds) {
+  const Bytes file = variable_file(conversion("CUT", counting_bytes(20)));
+  for (size_t size = 0; size < file.size(); ++size) {
+    SCOPED_TRACE(size);
+    const Result cut = convert(conversion(
+        "CUT", Bytes(file.begin(), file.begin() + static_cast<long>(size)),
+        "from"));
+    EXPECT_STREQ(var8x_reason(cut.get()), "cut_short");
+    const std::string detail = var8x_detail(cut.get());
+    if (size == 0) {
+      EXPECT_EQ(detail,
+                "The file is empty, where a variable file is at least 76 "
+                "bytes.");
+      continue;
+    }
+    const std::vector<Part> parts = parts_of(cut);
+    const auto ends =
+        std::find_if(parts.begin(), parts.end(),
+                     [](const Part& p) { return p.present < p.row.size; });
+    ASSERT_NE(ends, parts.end());
+    std::string label = var8x_part_label(
+        cut.get(), static_cast<uint32_t>(ends - parts.begin()));
+    label[0] = static_cast<char>(std::tolower(label[0]));
+    EXPECT_NE(detail.find(std::string(ends->present == 0 ? "ends before the "
+                                                         : "ends in the ") +
+                          label + "."),
+              std::string::npos)
+        << detail;
+    EXPECT_NE(detail.find("it is " + std::to_string(size) +
+                          (size == 1 ? " byte long" : " bytes long")),
+              std::string::npos)
+        << detail;
+    EXPECT_EQ(detail.find("calls for 96") != std::string::npos, size >= 55)
+        << detail;
+  }
 }
 
 // A comment of every byte value but 0 (which ends the field) and the space
@@ -346,8 +527,28 @@ TEST(CApiTest, RealFilesAsTheProgram) {
     const Result result = convert(c);
     c.status = var8x_status(result.get());
     expect_same_as_program(c, result);
-    if (var8x_outcome(result.get()) != 0) continue;
+    expect_parts(c, result);
+    const std::string reason = var8x_reason(result.get());
+    if (row.at("signature_ok") != "yes") {
+      // An empty file holds no signature to be wrong.
+      EXPECT_EQ(reason, c.input.empty() ? "cut_short" : "signature");
+    }
+    if (var8x_outcome(result.get()) != 0) {
+      EXPECT_NE(reason, "");
+      EXPECT_NE(std::string(var8x_detail(result.get())), "");
+      continue;
+    }
     ++decoded;
+    // What follows the checksum is the manifest's trailing bytes.
+    const bool trailing = row.at("trailing_bytes") != "0";
+    EXPECT_EQ(reason, trailing ? "trailing_bytes" : "");
+    const uint32_t last = var8x_part_count(result.get()) - 1;
+    EXPECT_STREQ(var8x_part_name(result.get(), last),
+                 trailing ? "trailing" : "checksum");
+    if (trailing) {
+      EXPECT_EQ(std::to_string(var8x_part_size(result.get(), last)),
+                row.at("trailing_bytes"));
+    }
     c.fields = {{"name", row.at("name")},
                 {"type", row.at("type")},
                 {"version", row.at("version")}};

@@ -217,10 +217,24 @@ class JsonReader {
 
 using Text = std::optional<std::string>;
 
+// A part of a laid-out file as a row lists it: its keyword, offset, size,
+// value and check (see var8x_part_check()).
+struct PartRow {
+  std::string name;
+  int64_t offset = 0;
+  int64_t size = 0;
+  std::string value;
+  int64_t check = -1;
+
+  bool operator==(const PartRow&) const = default;
+};
+
 // A row of the table: the texts of var8x_convert() (absent for null), the
 // input bytes, the status line every door gives, the display forms of the
-// fields listed for a decoded file, and the program's -of where the row
-// gives one.
+// fields listed, the program's -of where the row gives one, and what the
+// C API and the module say beyond the status line: the reason's keyword
+// (empty where the row gives none), its words and the parts of the file
+// where the row gives them, and the name's warning (empty where none).
 struct Case {
   std::string what;
   Text name;
@@ -233,6 +247,10 @@ struct Case {
   std::string status;
   std::vector<std::pair<std::string, std::string>> fields;
   Text output_path;
+  std::string reason;
+  Text detail;
+  std::string name_warning;
+  std::optional<std::vector<PartRow>> parts;
 };
 
 // The table's rows as cases. `make_file` converts a case's texts and input in
@@ -251,6 +269,21 @@ class ConformanceTable {
       c.what = row["what"].string;
       c.status = row["status"].string;
       c.output_path = reader.text(row["of"]);
+      c.reason = row["reason"].string;
+      c.detail = reader.text(row["detail"]);
+      c.name_warning = row["name_warning"].string;
+      if (row["parts"].kind == Json::Kind::ARRAY) {
+        c.parts.emplace();
+        for (const Json& part : row["parts"].items) {
+          if (part.items.size() != 5) {
+            errors.push_back(c.what + ": a part of other than 5 items");
+            continue;
+          }
+          c.parts->push_back({part.items[0].string, part.items[1].number,
+                              part.items[2].number, part.items[3].string,
+                              part.items[4].number});
+        }
+      }
       const Json& fields = row["fields"];
       for (size_t i = 0; i < fields.names.size(); ++i) {
         c.fields.emplace_back(fields.names[i], fields.values[i].string);
@@ -301,23 +334,25 @@ class ConformanceTable {
     return static_cast<size_t>(value);
   }
 
+  static Bytes hex(const std::string& text) {
+    Bytes bytes;
+    std::string digits;
+    for (const char c : text) {
+      if (c != ' ') digits.push_back(c);
+    }
+    for (size_t i = 0; i + 1 < digits.size(); i += 2) {
+      bytes.push_back(
+          static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+  }
+
   Bytes input(const Json& form) {
     if (form["counting"].kind != Json::Kind::NONE) {
       return counting_bytes(size(form["counting"]),
                             static_cast<uint8_t>(form["first"].number));
     }
-    if (form["hex"].kind == Json::Kind::STRING) {
-      Bytes bytes;
-      std::string digits;
-      for (const char c : form["hex"].string) {
-        if (c != ' ') digits.push_back(c);
-      }
-      for (size_t i = 0; i + 1 < digits.size(); i += 2) {
-        bytes.push_back(
-            static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
-      }
-      return bytes;
-    }
+    if (form["hex"].kind == Json::Kind::STRING) return hex(form["hex"].string);
     const Json& file = form["file"];
     if (file.kind == Json::Kind::NONE) {
       errors_.push_back("an input of no known kind");
@@ -330,6 +365,10 @@ class ConformanceTable {
       return {};
     }
     Bytes bytes = make_file_(texts_and_input(described));
+    if (form["append"].kind == Json::Kind::STRING) {
+      const Bytes more = hex(form["append"].string);
+      bytes.insert(bytes.end(), more.begin(), more.end());
+    }
     if (form["xor"].items.size() == 2) {
       const auto offset = static_cast<size_t>(form["xor"].items[0].number);
       if (offset < bytes.size()) {

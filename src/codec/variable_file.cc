@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr uint8_t MARKER[MARKER_SIZE] = {0x1A, 0x0A, 0x00};
+constexpr uint8_t MARKER_BYTES[MARKER_SIZE] = {0x1A, 0x0A, 0x00};
 constexpr uint8_t FLAG_ARCHIVED = 0x80;
 
 // The comment field is padded with spaces from its first zero byte on.
@@ -33,7 +33,7 @@ bool encode_variable_file(VariableHeader& header, const ByteBuffer& input,
   const uint32_t n = input.length();
   output.append_bytes(reinterpret_cast<const uint8_t*>(FILE_SIGNATURE),
                       SIGNATURE_SIZE);
-  output.append_bytes(MARKER, sizeof MARKER);
+  output.append_bytes(MARKER_BYTES, sizeof MARKER_BYTES);
   normalize_comment(header.comment);
   output.append_bytes(header.comment.data(), COMMENT_SIZE);
   // A payload above 65517 bytes makes this word refuse its value.
@@ -55,15 +55,99 @@ bool encode_variable_file(VariableHeader& header, const ByteBuffer& input,
 
 namespace {
 
+// Notes each part the decoder reaches, and the check that fails, into a
+// report where there is one; the decoder's reads and checks do not depend
+// on it. Parts are placed by the layout, one after the other, so that a
+// read refused near the end of a file still places the parts after it.
+class Recorder {
+ public:
+  Recorder(DecodeReport* report, const ByteBuffer& input)
+      : report_(report), end_(input.length()), next_(input.read_pos()) {}
+
+  void part(FilePart part, uint32_t size) {
+    if (report_ != nullptr) {
+      const uint32_t present = next_ < end_ ? std::min(size, end_ - next_) : 0;
+      report_->parts.push_back({part, next_, size, present});
+    }
+    next_ += size;
+  }
+
+  // The data-section length, once it has been read whole: where the file
+  // ends.
+  void data_length(uint32_t d) { file_end_ = next_ + d + WORD_SIZE; }
+
+  // A check that failed; on bytes the file does not have, because the file
+  // is cut short. Returns false, for the decoder to return.
+  bool fail(const ByteBuffer& input, DecodeCheck check, int64_t found = 0,
+            int64_t expected = 0) {
+    if (input.underflow())
+      return refuse(DecodeCheck::CUT_SHORT, end_, file_end_);
+    return refuse(check, found, expected);
+  }
+
+  // A check that failed on the bytes the file has, whatever follows them.
+  bool refuse(DecodeCheck check, int64_t found = 0, int64_t expected = 0) {
+    if (report_ != nullptr) {
+      report_->failed = check;
+      report_->found = found;
+      report_->expected = expected;
+    }
+    return false;
+  }
+
+  void succeed(const ByteBuffer& input) {
+    if (report_ != nullptr) report_->trailing = input.unread_length();
+  }
+
+ private:
+  DecodeReport* report_;
+  uint32_t end_;
+  uint32_t next_;
+  uint32_t file_end_ = 0;
+};
+
+// How many of the first `count` bytes agree with the signature and the first
+// two marker bytes, in a row.
+uint32_t matching_start(const uint8_t* bytes, uint32_t count) {
+  uint32_t i = 0;
+  for (; i < count && i < SIGNATURE_SIZE + 2; ++i) {
+    const uint8_t wanted = i < SIGNATURE_SIZE
+                               ? static_cast<uint8_t>(FILE_SIGNATURE[i])
+                               : MARKER_BYTES[i - SIGNATURE_SIZE];
+    if (bytes[i] != wanted) break;
+  }
+  return i;
+}
+
 // The signature and the first two marker bytes. Link software writes other
 // values than 0 into the third marker byte, so it is not checked.
-bool read_file_header_start(ByteBuffer& input) {
-  uint8_t start[SIGNATURE_SIZE + sizeof MARKER];
-  if (!input.read_bytes(start, sizeof start).is_good()) return false;
-  return std::equal(start, start + SIGNATURE_SIZE,
-                    reinterpret_cast<const uint8_t*>(FILE_SIGNATURE)) &&
-         start[SIGNATURE_SIZE] == MARKER[0] &&
-         start[SIGNATURE_SIZE + 1] == MARKER[1];
+bool read_file_header_start(ByteBuffer& input, Recorder& recorder) {
+  uint8_t start[SIGNATURE_SIZE + sizeof MARKER_BYTES];
+  recorder.part(FilePart::SIGNATURE, SIGNATURE_SIZE);
+  if (!input.read_bytes(start, sizeof start).is_good()) {
+    // Too short to hold both, and nothing read; what it holds may be wrong
+    // already.
+    const uint32_t there = input.unread_length();
+    const uint32_t matching = matching_start(input.unread_data(), there);
+    if (matching < std::min(there, SIGNATURE_SIZE)) {
+      return recorder.refuse(DecodeCheck::SIGNATURE);
+    }
+    recorder.part(FilePart::MARKER, MARKER_SIZE);
+    if (matching < std::min(there, SIGNATURE_SIZE + 2)) {
+      return recorder.refuse(DecodeCheck::MARKER);
+    }
+    return recorder.fail(input, DecodeCheck::MARKER);
+  }
+  if (!std::equal(start, start + SIGNATURE_SIZE,
+                  reinterpret_cast<const uint8_t*>(FILE_SIGNATURE))) {
+    return recorder.refuse(DecodeCheck::SIGNATURE);
+  }
+  recorder.part(FilePart::MARKER, MARKER_SIZE);
+  if (start[SIGNATURE_SIZE] != MARKER_BYTES[0] ||
+      start[SIGNATURE_SIZE + 1] != MARKER_BYTES[1]) {
+    return recorder.refuse(DecodeCheck::MARKER);
+  }
+  return true;
 }
 
 // D minus the variable data length: ENTRY_OVERHEAD for an entry with the
@@ -83,67 +167,115 @@ int32_t entry_overhead(uint32_t h, int32_t d, uint32_t l) {
 // variable data length. False when H is neither 11 nor 13 or the variable
 // data length fits neither layout.
 bool read_entry_header(ByteBuffer& input, int32_t d, VariableHeader& header,
-                       int32_t& overhead) {
+                       int32_t& overhead, Recorder& recorder) {
   uint32_t h = 0;
+  recorder.part(FilePart::ENTRY_HEADER, WORD_SIZE);
   input.read_word(h);
-  if (h != ENTRY_HEADER_SIZE && h != SHORT_ENTRY_HEADER_SIZE) return false;
+  if (h != ENTRY_HEADER_SIZE && h != SHORT_ENTRY_HEADER_SIZE) {
+    return recorder.fail(input, DecodeCheck::ENTRY_HEADER, h,
+                         ENTRY_HEADER_SIZE);
+  }
   header.header_size = static_cast<uint8_t>(h);
   uint32_t l = 0;
+  recorder.part(FilePart::VARIABLE_DATA_LENGTH, WORD_SIZE);
   input.read_word(l);
   overhead = entry_overhead(h, d, l);
-  if (overhead == 0) return false;
+  if (overhead == 0) {
+    return recorder.fail(input, DecodeCheck::VARIABLE_DATA_LENGTH, l,
+                         int64_t{d} - ENTRY_OVERHEAD);
+  }
   const bool long_entry = overhead == static_cast<int32_t>(ENTRY_OVERHEAD);
 
+  recorder.part(FilePart::TYPE, TYPE_SIZE);
   input.read_byte(header.type_id);
+  recorder.part(FilePart::NAME, NAME_SIZE);
   input.read_bytes(header.name.data(), NAME_SIZE);
   replace_byte(NAME_SIZE, header.name.data(), '[', '_');
   uint8_t flag = 0;
   header.version = 0;
-  if (long_entry) input.read_byte(header.version).read_byte(flag);
+  if (long_entry) {
+    recorder.part(FilePart::VERSION, VERSION_SIZE);
+    recorder.part(FilePart::FLAG, FLAG_SIZE);
+    input.read_byte(header.version).read_byte(flag);
+  }
   header.archived = static_cast<uint8_t>(flag >> 7);
   return true;
 }
 
 // The repeated variable data length and the payload length, each checked
 // against the entry's length L, then the payload into `output`.
-bool read_payload(ByteBuffer& input, int32_t entry_length, ByteBuffer& output) {
+bool read_payload(ByteBuffer& input, int32_t entry_length, ByteBuffer& output,
+                  Recorder& recorder) {
   uint32_t l = 0;
+  recorder.part(FilePart::VARIABLE_DATA_LENGTH_AGAIN, WORD_SIZE);
   input.read_word(l);
-  if (static_cast<int32_t>(l) != entry_length) return false;
-  uint32_t p = 0;
-  input.read_word(p);
-  if (static_cast<int32_t>(p) !=
-      entry_length - static_cast<int32_t>(VARIABLE_DATA_OVERHEAD)) {
-    return false;
+  if (static_cast<int32_t>(l) != entry_length) {
+    return recorder.fail(input, DecodeCheck::REPEATED_LENGTH, l, entry_length);
   }
+  uint32_t p = 0;
+  recorder.part(FilePart::PAYLOAD_LENGTH, WORD_SIZE);
+  input.read_word(p);
+  const int32_t payload_length =
+      entry_length - static_cast<int32_t>(VARIABLE_DATA_OVERHEAD);
+  if (static_cast<int32_t>(p) != payload_length) {
+    return recorder.fail(input, DecodeCheck::PAYLOAD_LENGTH, p, payload_length);
+  }
+  recorder.part(FilePart::PAYLOAD, p);
   input.read_into(output, p);
   return true;
 }
 
 // The checksum word against the sum of the data section read since `start`.
-bool read_checksum_matches(ByteBuffer& input, uint32_t start) {
+bool read_checksum_matches(ByteBuffer& input, uint32_t start,
+                           Recorder& recorder) {
   const uint16_t sum = input.sum_range(start, input.read_pos());
   uint32_t checksum = 0;
+  recorder.part(FilePart::CHECKSUM, WORD_SIZE);
   input.read_word(checksum);
-  return checksum == sum;
+  if (checksum != sum) {
+    return recorder.fail(input, DecodeCheck::CHECKSUM, checksum, sum);
+  }
+  return true;
 }
-
-}  // namespace
 
 // A short read past the signature only sets `underflow`; the fields read
 // after it are judged together at the end.
-bool decode_variable_file(VariableHeader& header, ByteBuffer& input,
-                          ByteBuffer& output) {
-  if (!read_file_header_start(input)) return false;
+bool decode(VariableHeader& header, ByteBuffer& input, ByteBuffer& output,
+            DecodeReport* report) {
+  Recorder recorder(report, input);
+  if (!read_file_header_start(input, recorder)) return false;
+  recorder.part(FilePart::COMMENT, COMMENT_SIZE);
   input.read_bytes(header.comment.data(), COMMENT_SIZE);
   uint32_t word = 0;
+  recorder.part(FilePart::DATA_LENGTH, WORD_SIZE);
   input.read_word(word);
+  if (input.is_good()) recorder.data_length(word);
   const int32_t d = static_cast<int32_t>(word);
   const uint32_t start = input.read_pos();
 
   int32_t overhead = 0;
-  if (!read_entry_header(input, d, header, overhead)) return false;
-  if (!read_payload(input, d - overhead, output)) return false;
-  if (!read_checksum_matches(input, start)) return false;
-  return input.is_good() && output.is_good();
+  if (!read_entry_header(input, d, header, overhead, recorder)) return false;
+  if (!read_payload(input, d - overhead, output, recorder)) return false;
+  if (!read_checksum_matches(input, start, recorder)) return false;
+  if (!input.is_good()) return recorder.fail(input, DecodeCheck::CUT_SHORT);
+  if (!output.is_good()) {
+    return recorder.refuse(DecodeCheck::OUTPUT_FULL,
+                           int64_t{d} - static_cast<int64_t>(overhead) -
+                               static_cast<int64_t>(VARIABLE_DATA_OVERHEAD));
+  }
+  recorder.succeed(input);
+  return true;
+}
+
+}  // namespace
+
+bool decode_variable_file(VariableHeader& header, ByteBuffer& input,
+                          ByteBuffer& output) {
+  return decode(header, input, output, nullptr);
+}
+
+bool decode_variable_file(VariableHeader& header, ByteBuffer& input,
+                          ByteBuffer& output, DecodeReport& report) {
+  report = DecodeReport{};
+  return decode(header, input, output, &report);
 }

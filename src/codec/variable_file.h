@@ -36,6 +36,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "byte_buffer.h"
 
@@ -113,6 +114,73 @@ struct VariableHeader {
 // ignored.
 [[nodiscard]] bool decode_variable_file(VariableHeader& header,
                                         ByteBuffer& input, ByteBuffer& output);
+
+// The parts of a variable file, in the order the layout above places them.
+enum class FilePart {
+  SIGNATURE,
+  MARKER,
+  COMMENT,
+  DATA_LENGTH,
+  ENTRY_HEADER,  // its size
+  VARIABLE_DATA_LENGTH,
+  TYPE,
+  NAME,
+  VERSION,
+  FLAG,
+  VARIABLE_DATA_LENGTH_AGAIN,
+  PAYLOAD_LENGTH,
+  PAYLOAD,
+  CHECKSUM,
+};
+
+// The decoder's checks in the order it makes them, each on the part of the
+// same name (lengths on the part that holds the length found). CUT_SHORT:
+// the file ended inside a part the decoder needed. OUTPUT_FULL: the payload
+// did not fit in the output.
+enum class DecodeCheck {
+  NONE,
+  SIGNATURE,
+  MARKER,
+  ENTRY_HEADER,  // its size
+  VARIABLE_DATA_LENGTH,
+  REPEATED_LENGTH,
+  PAYLOAD_LENGTH,
+  CHECKSUM,
+  CUT_SHORT,
+  OUTPUT_FULL,
+};
+
+// What the decoder found, for a front end that shows more than the outcome.
+struct DecodeReport {
+  struct Part {
+    FilePart part;
+    // Where the layout places it, from the start of the input's bytes.
+    uint32_t offset;
+    uint32_t size;
+    // How many of its bytes the input holds: fewer than `size` where the file
+    // is cut short.
+    uint32_t present;
+  };
+  // The parts the decoder reached, in order; after a failed check, the last
+  // is the part that failed it.
+  std::vector<Part> parts;
+  DecodeCheck failed = DecodeCheck::NONE;
+  // For a failed length or checksum check, the value the file holds and the
+  // one the check wanted (signed: D - 17 is below zero for a D that small).
+  // For CUT_SHORT, the file's length and the one its data-section length
+  // calls for, or 0 when the file ends before that length. For OUTPUT_FULL,
+  // the payload length.
+  int64_t found = 0;
+  int64_t expected = 0;
+  // After a successful decode: how many bytes follow the checksum.
+  uint32_t trailing = 0;
+};
+
+// decode_variable_file(), which also tells in `report` what it read and
+// which check failed. The checks, their order and the result are the same.
+[[nodiscard]] bool decode_variable_file(VariableHeader& header,
+                                        ByteBuffer& input, ByteBuffer& output,
+                                        DecodeReport& report);
 
 // Over `count` bytes at `bytes`, every byte equal to `from` becomes `to`.
 void replace_byte(uint32_t count, uint8_t* bytes, uint8_t from, uint8_t to);

@@ -157,16 +157,60 @@ struct Decoded {
   bool ok = false;
   VariableHeader header;
   Bytes payload;
+  DecodeReport report;
 };
 
-Decoded decode(const Bytes& file) {
-  ByteBuffer input(static_cast<uint32_t>(std::max<size_t>(file.size(), 1)));
-  input.append_bytes(file.data(), static_cast<uint32_t>(file.size()));
-  ByteBuffer output(BUFFER_CAPACITY);
+// Decodes `file` both with a report and without one, which must agree in
+// every way.
+Decoded decode(const Bytes& file, uint32_t output_capacity = BUFFER_CAPACITY) {
+  const auto size = static_cast<uint32_t>(file.size());
   Decoded decoded;
-  decoded.ok = decode_variable_file(decoded.header, input, output);
-  decoded.payload.assign(output.data(), output.data() + output.length());
+  Decoded plain;
+  for (Decoded* d : {&decoded, &plain}) {
+    ByteBuffer input(std::max<uint32_t>(size, 1));
+    input.append_bytes(file.data(), size);
+    ByteBuffer output(output_capacity);
+    d->ok = d == &decoded
+                ? decode_variable_file(d->header, input, output, d->report)
+                : decode_variable_file(d->header, input, output);
+    d->payload.assign(output.data(), output.data() + output.length());
+  }
+  EXPECT_EQ(decoded.ok, plain.ok);
+  EXPECT_EQ(decoded.payload, plain.payload);
+  EXPECT_EQ(decoded.header.comment, plain.header.comment);
+  EXPECT_EQ(decoded.header.name, plain.header.name);
+  EXPECT_EQ(decoded.header.type_id, plain.header.type_id);
+  EXPECT_EQ(decoded.header.version, plain.header.version);
+  EXPECT_EQ(decoded.header.archived, plain.header.archived);
+  EXPECT_EQ(decoded.ok, decoded.report.failed == DecodeCheck::NONE);
   return decoded;
+}
+
+// The parts of a report as "name@offset+size" (with "/present" for a part
+// the file does not hold whole), one after the other.
+std::string parts_of(const DecodeReport& report) {
+  static const char* const names[] = {
+      "signature", "marker",  "comment", "D",  "H", "L",       "type",
+      "name",      "version", "flag",    "L2", "P", "payload", "checksum"};
+  std::string text;
+  for (const DecodeReport::Part& part : report.parts) {
+    if (!text.empty()) text += " ";
+    text.append(names[static_cast<int>(part.part)]).append("@");
+    text.append(std::to_string(part.offset)).append("+");
+    text.append(std::to_string(part.size));
+    if (part.present != part.size) {
+      text.append("/").append(std::to_string(part.present));
+    }
+  }
+  return text;
+}
+
+// The sum of a file's data section, as the checksum should be.
+int64_t data_section_sum(const Bytes& file) {
+  const uint32_t d = file[53] | static_cast<uint32_t>(file[54]) << 8;
+  uint32_t sum = 0;
+  for (size_t i = 55; i < 55 + d; ++i) sum += file[i];
+  return sum & 0xFFFF;
 }
 
 void append_word(Bytes& bytes, uint32_t word) {
@@ -221,6 +265,12 @@ struct Fixture {
 TEST(DecodeVariableFileTest, ReadsEveryFieldOfAValidFile) {
   const Decoded decoded = decode(Fixture{}.bytes());
   ASSERT_TRUE(decoded.ok);
+  // Every part where the layout puts it, and nothing after the checksum.
+  EXPECT_EQ(parts_of(decoded.report),
+            "signature@0+8 marker@8+3 comment@11+42 D@53+2 H@55+2 L@57+2 "
+            "type@59+1 name@60+8 version@68+1 flag@69+1 L2@70+2 P@72+2 "
+            "payload@74+3 checksum@77+2");
+  EXPECT_EQ(decoded.report.trailing, 0U);
   EXPECT_EQ(decoded.payload, (Bytes{1, 2, 0xFF}));
   EXPECT_EQ(
       std::string(decoded.header.comment.begin(), decoded.header.comment.end()),
@@ -246,35 +296,55 @@ TEST(DecodeVariableFileTest, AcceptsAnyThirdMarkerByteButNotTheFirstTwo) {
     SCOPED_TRACE(offset);
     Bytes file = Fixture{}.bytes();
     file[offset] = 0x00;
-    EXPECT_FALSE(decode(file).ok);
+    const Decoded decoded = decode(file);
+    EXPECT_FALSE(decoded.ok);
+    EXPECT_EQ(decoded.report.failed, DecodeCheck::MARKER);
+    EXPECT_EQ(parts_of(decoded.report), "signature@0+8 marker@8+3");
+    // Seen as wrong even where the file ends inside the marker.
+    file.resize(offset + 1);
+    EXPECT_EQ(decode(file).report.failed, DecodeCheck::MARKER);
   }
 }
 
+// Each case with the check that fails and the values it compares: what the
+// file holds and what the check wanted (for the checksum, the sum of the
+// data section, computed here).
 TEST(DecodeVariableFileTest, RejectsWrongSignaturesLengthsAndChecksums) {
+  constexpr int64_t SUM = -1;
   struct Case {
     const char* what;
     Fixture fixture;
+    DecodeCheck check;
+    int64_t found;
+    int64_t expected;
   };
   auto with = [](auto change) {
     Fixture fixture;
     change(fixture);
     return fixture;
   };
+  using enum DecodeCheck;
   const Case cases[] = {
-      {"H of 12", with([](Fixture& f) { f.h = 12; })},
-      {"H of 0", with([](Fixture& f) { f.h = 0; })},
-      {"D one too large", with([](Fixture& f) { f.d = 23; })},
-      {"D one too small", with([](Fixture& f) { f.d = 21; })},
-      {"L wrong", with([](Fixture& f) { f.l = 4; })},
-      {"L2 wrong", with([](Fixture& f) { f.l2 = 6; })},
-      {"P wrong", with([](Fixture& f) { f.p = 2; })},
-      {"checksum + 1", with([](Fixture& f) { f.checksum_delta = 1; })},
-      {"checksum - 1", with([](Fixture& f) { f.checksum_delta = -1; })},
+      {"H of 12", with([](Fixture& f) { f.h = 12; }), ENTRY_HEADER, 12, 13},
+      {"H of 0", with([](Fixture& f) { f.h = 0; }), ENTRY_HEADER, 0, 13},
+      {"D one too large", with([](Fixture& f) { f.d = 23; }),
+       VARIABLE_DATA_LENGTH, 5, 6},
+      {"D one too small", with([](Fixture& f) { f.d = 21; }),
+       VARIABLE_DATA_LENGTH, 5, 4},
+      {"L wrong", with([](Fixture& f) { f.l = 4; }), VARIABLE_DATA_LENGTH, 4,
+       5},
+      {"L2 wrong", with([](Fixture& f) { f.l2 = 6; }), REPEATED_LENGTH, 6, 5},
+      {"P wrong", with([](Fixture& f) { f.p = 2; }), PAYLOAD_LENGTH, 2, 3},
+      {"checksum + 1", with([](Fixture& f) { f.checksum_delta = 1; }), CHECKSUM,
+       SUM + 1, SUM},
+      {"checksum - 1", with([](Fixture& f) { f.checksum_delta = -1; }),
+       CHECKSUM, SUM - 1, SUM},
       // D below 17 fails the first length check whatever follows.
       {"D of 16", with([](Fixture& f) {
          f.d = 16;
          f.l = 0xFFFF;
-       })},
+       }),
+       VARIABLE_DATA_LENGTH, 0xFFFF, -1},
       // D of 18 with both variable data lengths 1 passes both of their
       // checks; D - 19 is negative and no payload length matches it.
       {"D of 18", with([](Fixture& f) {
@@ -283,17 +353,49 @@ TEST(DecodeVariableFileTest, RejectsWrongSignaturesLengthsAndChecksums) {
          f.l2 = 1;
          f.p = 0xFFFF;
          f.payload = {};
-       })},
+       }),
+       PAYLOAD_LENGTH, 0xFFFF, -1},
       {"short layout declared as 13",
-       with([](Fixture& f) { f.version_and_flag = false; })},
+       with([](Fixture& f) { f.version_and_flag = false; }),
+       VARIABLE_DATA_LENGTH, 5, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_FALSE(decode(c.fixture.bytes()).ok);
+    const Bytes file = c.fixture.bytes();
+    const Decoded decoded = decode(file);
+    EXPECT_FALSE(decoded.ok);
+    EXPECT_EQ(decoded.report.failed, c.check);
+    const int64_t sum = data_section_sum(file);
+    EXPECT_EQ(decoded.report.found,
+              c.check == CHECKSUM ? (sum + c.found - SUM) & 0xFFFF : c.found);
+    EXPECT_EQ(decoded.report.expected, c.check == CHECKSUM ? sum : c.expected);
+    // The report ends with the part that failed the check.
+    ASSERT_FALSE(decoded.report.parts.empty());
+    const FilePart last = decoded.report.parts.back().part;
+    const FilePart failed_on =
+        c.check == ENTRY_HEADER           ? FilePart::ENTRY_HEADER
+        : c.check == VARIABLE_DATA_LENGTH ? FilePart::VARIABLE_DATA_LENGTH
+        : c.check == REPEATED_LENGTH      ? FilePart::VARIABLE_DATA_LENGTH_AGAIN
+        : c.check == PAYLOAD_LENGTH       ? FilePart::PAYLOAD_LENGTH
+                                          : FilePart::CHECKSUM;
+    EXPECT_EQ(last, failed_on);
   }
   Bytes file = Fixture{}.bytes();
   file[3] = 'X';
-  EXPECT_FALSE(decode(file).ok);
+  const Decoded decoded = decode(file);
+  EXPECT_FALSE(decoded.ok);
+  EXPECT_EQ(decoded.report.failed, DecodeCheck::SIGNATURE);
+  EXPECT_EQ(parts_of(decoded.report), "signature@0+8");
+  // A file too short for the signature that is wrong already says so.
+  EXPECT_EQ(decode(Bytes{'*', '*', 'X'}).report.failed, DecodeCheck::SIGNATURE);
+  EXPECT_EQ(decode(text_bytes("HELLO")).report.failed, DecodeCheck::SIGNATURE);
+}
+
+TEST(DecodeVariableFileTest, APayloadThatDoesNotFitInTheOutputFails) {
+  const Decoded decoded = decode(Fixture{}.bytes(), 2);
+  EXPECT_FALSE(decoded.ok);
+  EXPECT_EQ(decoded.report.failed, DecodeCheck::OUTPUT_FULL);
+  EXPECT_EQ(decoded.report.found, 3);
 }
 
 // Both layouts, cut anywhere, the checksum's last byte included.
@@ -307,10 +409,23 @@ TEST(DecodeVariableFileTest, EveryCutShortFileFails) {
     for (size_t size = 0; size < file.size(); ++size) {
       SCOPED_TRACE(testing::Message()
                    << "H " << fixture.h << ", cut to " << size);
-      EXPECT_FALSE(
-          decode(Bytes(file.begin(),
-                       file.begin() + static_cast<std::ptrdiff_t>(size)))
-              .ok);
+      const Decoded decoded = decode(Bytes(
+          file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size)));
+      EXPECT_FALSE(decoded.ok);
+      const DecodeReport& report = decoded.report;
+      EXPECT_EQ(report.failed, DecodeCheck::CUT_SHORT);
+      EXPECT_EQ(report.found, static_cast<int64_t>(size));
+      // Once the data-section length is there, the length it calls for.
+      EXPECT_EQ(report.expected,
+                size >= 55 ? static_cast<int64_t>(file.size()) : 0);
+      // The parts hold the bytes there are, and the last is cut.
+      uint32_t present = 0;
+      for (const DecodeReport::Part& part : report.parts) {
+        present += part.present;
+      }
+      EXPECT_EQ(present, size);
+      ASSERT_FALSE(report.parts.empty());
+      EXPECT_LT(report.parts.back().present, report.parts.back().size);
     }
   }
 }
@@ -326,6 +441,7 @@ TEST(DecodeVariableFileTest, IgnoresTrailingBytesTypeAndLowFlagBits) {
   EXPECT_EQ(decoded.payload, fixture.payload);
   EXPECT_EQ(decoded.header.type_id, 4);
   EXPECT_EQ(decoded.header.archived, 0);
+  EXPECT_EQ(decoded.report.trailing, 2U);
 }
 
 TEST(DecodeVariableFileTest, EntryHeaderSizeElevenInBothLayouts) {
@@ -345,6 +461,9 @@ TEST(DecodeVariableFileTest, EntryHeaderSizeElevenInBothLayouts) {
   short_entry.version_and_flag = false;
   decoded = decode(short_entry.bytes());
   ASSERT_TRUE(decoded.ok);
+  EXPECT_EQ(parts_of(decoded.report),
+            "signature@0+8 marker@8+3 comment@11+42 D@53+2 H@55+2 L@57+2 "
+            "type@59+1 name@60+8 L2@68+2 P@70+2 payload@72+3 checksum@75+2");
   EXPECT_EQ(decoded.header.header_size, 11);
   EXPECT_EQ(decoded.header.version, 0);
   EXPECT_EQ(decoded.header.archived, 0);

@@ -17,9 +17,13 @@ const char* outcome_message(Outcome outcome) {
 }
 
 bool convert(Conversion& conversion) {
-  return conversion.options.direction == Direction::TO
-             ? encode_variable_file(conversion.header, conversion.input,
-                                    conversion.output)
+  if (conversion.options.direction == Direction::TO) {
+    return encode_variable_file(conversion.header, conversion.input,
+                                conversion.output);
+  }
+  return conversion.report != nullptr
+             ? decode_variable_file(conversion.header, conversion.input,
+                                    conversion.output, *conversion.report)
              : decode_variable_file(conversion.header, conversion.input,
                                     conversion.output);
 }

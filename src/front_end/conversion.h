@@ -23,6 +23,10 @@ struct Conversion {
   VariableHeader header;
   ByteBuffer input{BUFFER_CAPACITY};
   ByteBuffer output{BUFFER_CAPACITY};
+  // Where a front end says more than the status line (the command line
+  // prints that line alone): for the direction from, what the decoder read
+  // and the check that failed.
+  DecodeReport* report = nullptr;
 };
 
 // Runs the converter of the options' direction: the header and the input

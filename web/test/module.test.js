@@ -15,16 +15,24 @@ test.before(async () => {
   var8x = await support.loadModule();
 });
 
-// Checks a conversion of a row against the row and the native var8x.
+// Checks a conversion of a row against the row and the native var8x: the
+// fields of the file read or made, and that file laid out.
 function assertAsRow(result, row) {
   assert.equal(result.status, row.status);
   assert.equal(result.outcome === 0, result.status === 'Conversion succeeded.');
   const native = support.assertSameAsNative(result, row.options, row.input,
                                             row.outputPath);
-  if (result.outcome === 0 && row.options.mode === 'from') {
+  const from = row.options.mode === 'from';
+  if (result.outcome === 0) {
     support.assertFields(result.fields, var8x, row.fields);
   } else {
     assert.equal(result.fields, null);
+  }
+  support.assertExplained(result, row);
+  if (result.outcome === 0 || (from && result.outcome === 3)) {
+    support.assertLaysOut(result.parts, from ? row.input : result.output);
+  } else {
+    assert.deepEqual(result.parts, []);
   }
   return native;
 }
@@ -150,6 +158,7 @@ test('texts past the module\'s memory fail, and the next call works as on ' +
       assert.equal(result.outcome, 3);
       assert.equal(result.output.length, 0);
       assert.equal(result.fields, null);
+      assert.deepEqual(result.parts, []);
       const after = `round ${round}, after a name of ${length}`;
       assert.equal(var8x.convert(filling, payload).status,
                    'Conversion succeeded.', after);
@@ -190,6 +199,7 @@ test('every real file extracts as with the native var8x', async (t) => {
     const options = { name: 'REAL', mode: 'from' };
     const result = var8x.convert(options, input);
     const native = support.assertSameAsNative(result, options, input);
+    support.assertLaysOut(result.parts, input);
     if (native.status !== 0) return false;
     const expected = support.manifestFields(entry, native.output);
     support.assertFields(result.fields, var8x, expected);
@@ -217,7 +227,8 @@ test('the page is small', (t) => {
       `${folder} bytes in ${files.length} files (${files.join(', ')})`;
   t.diagnostic(sizes);
   console.log(`# sizes: ${sizes}`);
-  // Tens of kilobytes for the module, as issue 13 asks.
+  // Tens of kilobytes for the module, and the whole folder, with the zip
+  // library, under 150 KB.
   assert.ok(wasm.length < 100 * 1024, sizes);
-  assert.ok(folder < 200 * 1024, sizes);
+  assert.ok(folder < 150 * 1000, sizes);
 });

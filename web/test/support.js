@@ -140,9 +140,10 @@ function nativeFile(options, input) {
 }
 
 // The rows of the conformance table (its "about" says what they hold), as
-// { what, options, input, status, fields, outputPath }: the limits that the
-// table names come from `var8x` (the module), and the files that it
-// describes are made by the native var8x.
+// { what, options, input, status, fields, outputPath, reason, detail,
+// nameWarning, parts }, where detail and parts are null where the row gives
+// none: the limits that the table names come from `var8x` (the module), and
+// the files that it describes are made by the native var8x.
 function conformanceRows(var8x) {
   const table = JSON.parse(fs.readFileSync(TABLE, 'utf8'));
   const limits = {
@@ -172,6 +173,10 @@ function conformanceRows(var8x) {
                                                     : form.file;
     assert.ok(described, `no file named ${form.file}`);
     let bytes = nativeFile(textsOf(described), input(described.input));
+    if (form.append) {
+      bytes = new Uint8Array([...bytes, ...Buffer.from(
+          form.append.replace(/ /g, ''), 'hex')]);
+    }
     if (form.xor) bytes[form.xor[0]] ^= form.xor[1];
     if ('cut' in form) bytes = bytes.slice(0, size(form.cut));
     return bytes;
@@ -183,7 +188,43 @@ function conformanceRows(var8x) {
     status: row.status,
     fields: row.fields ?? {},
     outputPath: row.of ?? null,
+    reason: row.reason ?? '',
+    detail: row.detail ?? null,
+    nameWarning: row.name_warning ?? '',
+    parts: row.parts ?? null,
   }));
+}
+
+// Checks what a conversion says beyond its status line against a row: the
+// reason and its words, the name's warning, and the parts of the file, all
+// printable ASCII.
+function assertExplained(result, row) {
+  assert.equal(result.reason, row.reason, 'reason');
+  assert.equal(result.detail === '', result.reason === '', result.detail);
+  if (row.detail !== null) assert.equal(result.detail, row.detail);
+  assert.equal(result.nameWarning, row.nameWarning, 'name warning');
+  assert.match(result.detail + result.nameWarning, /^[ -~]*$/);
+  if (row.parts !== null) {
+    assert.deepEqual(result.parts.map((part) => [
+      part.name, part.offset, part.size, part.value, part.check]), row.parts);
+  }
+}
+
+// Checks that `parts` lay out `file` one after the other from offset 0, each
+// holding the file's bytes at its offset.
+function assertLaysOut(parts, file) {
+  let offset = 0;
+  let present = 0;
+  for (const part of parts) {
+    assert.equal(part.offset, offset, part.name);
+    assert.ok(part.present <= part.size, part.name);
+    assert.deepEqual(part.bytes,
+                     file.slice(part.offset, part.offset + part.present),
+                     part.name);
+    offset = part.offset + part.size;
+    present += part.present;
+  }
+  assert.equal(present, file.length);
 }
 
 // The bytes that a field's display form stands for (printable ASCII as it
@@ -277,5 +318,6 @@ function manifestFields(entry, nativeOutput) {
 module.exports = {
   PAGE_DIR, NATIVE, CORPUS_DIR, CHROMIUM, SCREENSHOT_DIR, loadModule,
   argumentsFor, runNative, counting, assertSameAsNative, nativeFile,
-  conformanceRows, bytesOfDisplay, assertFields, walkCorpus, manifestFields,
+  conformanceRows, assertExplained, assertLaysOut, bytesOfDisplay,
+  assertFields, walkCorpus, manifestFields,
 };

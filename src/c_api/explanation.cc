@@ -1,0 +1,548 @@
+#include "explanation.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+
+// A text built piece by piece in one string: far less code, compiled to
+// WebAssembly, than chains of std::string's operator+.
+class Words {
+ public:
+  Words& operator<<(std::string_view text) {
+    text_.append(text);
+    return *this;
+  }
+  Words& operator<<(char c) {
+    text_.push_back(c);
+    return *this;
+  }
+  // A number in decimal, its thousands set off by commas.
+  Words& number(int64_t value);
+  // A count of bytes: "1 byte", "65,536 bytes".
+  Words& bytes(int64_t count) {
+    return number(count) << (count == 1 ? " byte" : " bytes");
+  }
+  Words& hex_byte(uint8_t byte) {
+    return *this << HEX_DIGITS[byte >> 4] << HEX_DIGITS[byte & 0x0F];
+  }
+  // Bytes as two hexadecimal digits each, a space between them.
+  Words& hex_bytes(std::span<const uint8_t> bytes);
+  Words& hex_word(int64_t word) {
+    const auto value = static_cast<uint32_t>(word);
+    *this << "0x";
+    return hex_byte(static_cast<uint8_t>(value >> 8))
+        .hex_byte(static_cast<uint8_t>(value & 0xFF));
+  }
+  // Bytes in the display form of var8x_field(), between double quotes.
+  Words& quoted(std::string_view bytes);
+  Words& quoted(std::span<const uint8_t> bytes) {
+    return quoted(std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                   bytes.size()));
+  }
+  bool empty() const { return text_.empty(); }
+  std::string take() { return std::move(text_); }
+
+ private:
+  std::string text_;
+};
+
+Words& Words::number(int64_t value) {
+  const std::string digits = std::to_string(value < 0 ? -value : value);
+  if (value < 0) *this << '-';
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) *this << ',';
+    *this << digits[i];
+  }
+  return *this;
+}
+
+Words& Words::hex_bytes(std::span<const uint8_t> bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) *this << ' ';
+    hex_byte(bytes[i]);
+  }
+  return *this;
+}
+
+Words& Words::quoted(std::string_view bytes) {
+  return *this << '"' << display_form(bytes) << '"';
+}
+
+Explanation explained(const char* reason, Words& words) {
+  return {reason, words.take()};
+}
+
+uint32_t word_at(std::span<const uint8_t> file, uint32_t offset) {
+  return file[offset] | static_cast<uint32_t>(file[offset + 1]) << 8;
+}
+
+struct PartWords {
+  FilePart part;
+  const char* name;
+  const char* label;
+};
+
+constexpr PartWords PART_WORDS[] = {
+    {FilePart::SIGNATURE, "signature", "Signature"},
+    {FilePart::MARKER, "marker", "Marker"},
+    {FilePart::COMMENT, "comment", "Comment"},
+    {FilePart::DATA_LENGTH, "data_length", "Data-section length"},
+    {FilePart::ENTRY_HEADER, "entry_header_size", "Entry header size"},
+    {FilePart::VARIABLE_DATA_LENGTH, "variable_data_length",
+     "Variable data length"},
+    {FilePart::TYPE, "type", "Type"},
+    {FilePart::NAME, "name", "Name"},
+    {FilePart::VERSION, "version", "Version"},
+    {FilePart::FLAG, "flag", "Flag"},
+    {FilePart::VARIABLE_DATA_LENGTH_AGAIN, "variable_data_length_again",
+     "Variable data length, again"},
+    {FilePart::PAYLOAD_LENGTH, "payload_length", "Payload length"},
+    {FilePart::PAYLOAD, "payload", "Payload"},
+    {FilePart::CHECKSUM, "checksum", "Checksum"},
+};
+
+const PartWords& words_of(FilePart part) {
+  for (const PartWords& words : PART_WORDS) {
+    if (words.part == part) return words;
+  }
+  return PART_WORDS[0];
+}
+
+// "the payload", say, for a sentence.
+Words& in_sentence(Words& words, FilePart part) {
+  const std::string_view label = words_of(part).label;
+  return words << "the " << static_cast<char>(label[0] - 'A' + 'a')
+               << label.substr(1);
+}
+
+// The check that the decoder makes on a part, if any.
+DecodeCheck check_on(FilePart part) {
+  switch (part) {
+    case FilePart::SIGNATURE:
+      return DecodeCheck::SIGNATURE;
+    case FilePart::MARKER:
+      return DecodeCheck::MARKER;
+    case FilePart::ENTRY_HEADER:
+      return DecodeCheck::ENTRY_HEADER;
+    case FilePart::VARIABLE_DATA_LENGTH:
+      return DecodeCheck::VARIABLE_DATA_LENGTH;
+    case FilePart::VARIABLE_DATA_LENGTH_AGAIN:
+      return DecodeCheck::REPEATED_LENGTH;
+    case FilePart::PAYLOAD_LENGTH:
+      return DecodeCheck::PAYLOAD_LENGTH;
+    case FilePart::CHECKSUM:
+      return DecodeCheck::CHECKSUM;
+    default:
+      return DecodeCheck::NONE;
+  }
+}
+
+// The part of the report of that kind that the file holds whole, or null.
+const DecodeReport::Part* whole_part(const DecodeReport& report,
+                                     FilePart part) {
+  for (const DecodeReport::Part& found : report.parts) {
+    if (found.part == part && found.present == found.size) return &found;
+  }
+  return nullptr;
+}
+
+std::span<const uint8_t> bytes_of(std::span<const uint8_t> file,
+                                  const DecodeReport::Part& part) {
+  return file.subspan(part.offset, part.present);
+}
+
+// What a part the file holds whole stands for.
+std::string value_of(std::span<const uint8_t> file,
+                     const DecodeReport::Part& part,
+                     const DecodeReport& report) {
+  const std::span<const uint8_t> bytes = bytes_of(file, part);
+  Words words;
+  switch (part.part) {
+    case FilePart::SIGNATURE:
+      words.quoted(bytes);
+      break;
+    case FilePart::MARKER:
+      words.hex_bytes(bytes);
+      break;
+    case FilePart::COMMENT:
+      words.quoted(comment_text(bytes.first<COMMENT_SIZE>()));
+      break;
+    case FilePart::NAME: {
+      std::string name = name_text(bytes.first<NAME_SIZE>());
+      std::replace(name.begin(), name.end(), '[', '_');
+      words.quoted(name);
+      break;
+    }
+    case FilePart::TYPE: {
+      words.number(bytes[0]);
+      const char* word = keyword_for(TYPE_KEYWORDS, bytes[0]);
+      if (word != nullptr) words << " (" << word << ')';
+      break;
+    }
+    case FilePart::VERSION:
+      words.number(bytes[0]);
+      break;
+    case FilePart::FLAG:
+      words << "0x";
+      words.hex_byte(bytes[0])
+          << ((bytes[0] & 0x80) != 0 ? ": archived" : ": in RAM");
+      break;
+    case FilePart::PAYLOAD:
+      words.bytes(part.size);
+      break;
+    case FilePart::CHECKSUM:
+      if (report.failed == DecodeCheck::CHECKSUM) {
+        words.hex_word(report.found) << "; the data section sums to ";
+        words.hex_word(report.expected);
+      } else {
+        words.hex_word(word_at(file, part.offset));
+      }
+      break;
+    default:
+      words.number(word_at(file, part.offset));
+  }
+  return words.take();
+}
+
+// The data-section length D that the decoder read.
+uint32_t data_length(std::span<const uint8_t> file,
+                     const DecodeReport& report) {
+  const DecodeReport::Part* d = whole_part(report, FilePart::DATA_LENGTH);
+  return d != nullptr ? word_at(file, d->offset) : 0;
+}
+
+// The data-section length's words, for a length that it leaves no room for.
+Words& too_short(Words& words, std::span<const uint8_t> file,
+                 const DecodeReport& report) {
+  words << "The data-section length is ";
+  words.number(data_length(file, report)) << ", less than the ";
+  return words.number(DATA_SECTION_OVERHEAD)
+         << " bytes that even an empty payload takes.";
+}
+
+Words& cut_short(Words& words, const DecodeReport& report) {
+  if (report.found == 0) {
+    words << "The file is empty, where a variable file is at least ";
+    return words.bytes(FILE_OVERHEAD) << '.';
+  }
+  words << "The file is cut short: it is ";
+  words.bytes(report.found) << " long";
+  if (report.expected != 0) {
+    words << ", where its data-section length calls for ";
+    words.number(report.expected);
+  }
+  const auto cut = std::find_if(
+      report.parts.begin(), report.parts.end(),
+      [](const DecodeReport::Part& part) { return part.present < part.size; });
+  if (cut != report.parts.end()) {
+    words << (cut->present == 0 ? ", and ends before " : ", and ends in ");
+    in_sentence(words, cut->part);
+  }
+  words << '.';
+  if (report.expected == 0) {
+    words << " A variable file is at least ";
+    words.bytes(FILE_OVERHEAD) << '.';
+  }
+  return words;
+}
+
+// Why the decoder refused the file, from its report.
+Explanation decode_failure(std::span<const uint8_t> file,
+                           const DecodeReport& report) {
+  Words words;
+  switch (report.failed) {
+    case DecodeCheck::SIGNATURE:
+      words << "This is not a variable file: it begins with ";
+      words.quoted(file.first(std::min<size_t>(file.size(), SIGNATURE_SIZE)))
+          << ", where a variable file begins with ";
+      words.quoted(FILE_SIGNATURE) << '.';
+      return explained("signature", words);
+    case DecodeCheck::MARKER: {
+      const DecodeReport::Part& marker = report.parts.back();
+      words << "The signature is followed by ";
+      words.hex_bytes(
+          bytes_of(file, marker).first(std::min<uint32_t>(marker.present, 2)))
+          << ", where a variable file has 1A 0A.";
+      return explained("marker", words);
+    }
+    case DecodeCheck::ENTRY_HEADER:
+      words << "The entry header size is ";
+      words.number(report.found) << ", where a variable file has ";
+      words.number(ENTRY_HEADER_SIZE) << " (or ";
+      words.number(SHORT_ENTRY_HEADER_SIZE) << ").";
+      return explained("lengths", words);
+    case DecodeCheck::VARIABLE_DATA_LENGTH:
+      if (report.expected < 0) {
+        return explained("lengths", too_short(words, file, report));
+      }
+      words << "The variable data length is ";
+      words.number(report.found) << ", where the data-section length of ";
+      words.number(data_length(file, report)) << " calls for ";
+      words.number(report.expected) << '.';
+      return explained("lengths", words);
+    case DecodeCheck::PAYLOAD_LENGTH:
+      if (report.expected < 0) {
+        return explained("lengths", too_short(words, file, report));
+      }
+      words << "The payload length is ";
+      words.number(report.found) << ", where the variable data length of ";
+      words.number(report.expected + VARIABLE_DATA_OVERHEAD) << " calls for ";
+      words.number(report.expected) << '.';
+      return explained("lengths", words);
+    case DecodeCheck::REPEATED_LENGTH:
+      words << "The variable data length is given again as ";
+      words.number(report.found) << ", where it was first ";
+      words.number(report.expected) << '.';
+      return explained("lengths", words);
+    case DecodeCheck::CHECKSUM:
+      words << "The checksum is ";
+      words.hex_word(report.found)
+          << ", where the bytes of the data section sum to ";
+      words.hex_word(report.expected) << '.';
+      return explained("checksum", words);
+    case DecodeCheck::CUT_SHORT:
+      return explained("cut_short", cut_short(words, report));
+    case DecodeCheck::OUTPUT_FULL:
+      words << "The payload of ";
+      words.bytes(report.found) << " does not fit in the output.";
+      return explained("payload_too_large", words);
+    case DecodeCheck::NONE:
+      break;
+  }
+  return {};
+}
+
+// Whether `text` is one of an option's values; if not, says so, with the
+// values in the order the parser compares them.
+template <size_t N, class Value>
+bool refused(const char* option, const char* text,
+             const std::array<Keyword<Value>, N>& keywords, Words& words) {
+  if (text == nullptr) return false;
+  for (const Keyword<Value>& keyword : keywords) {
+    if (std::strcmp(text, keyword.word) == 0) return false;
+  }
+  words.quoted(text) << " is not a value of -" << option << ", which takes ";
+  for (size_t i = 0; i < N; ++i) {
+    if (i > 0) words << (i + 1 < N ? ", " : " or ");
+    words << keywords[i].word;
+  }
+  words << '.';
+  return true;
+}
+
+// Why the parser refused var8x_convert()'s arguments: the first of them, in
+// the order they are passed, that it stops at, or else the missing name.
+Explanation bad_parameters(const ConvertArguments& arguments,
+                           Direction direction) {
+  Words words;
+  if (arguments.name != nullptr && arguments.name[0] == '-') {
+    words << "The name ";
+    words.quoted(arguments.name)
+        << " begins with \"-\", so it is read as an option, as the command "
+           "line reads it.";
+    return explained("name_is_option", words);
+  }
+  if (refused("type", arguments.value("type"), TYPE_KEYWORDS, words) ||
+      refused("mem", arguments.value("mem"), MEM_KEYWORDS, words) ||
+      refused("mode", arguments.value("mode"), MODE_KEYWORDS, words)) {
+    return explained("bad_value", words);
+  }
+  words << (direction == Direction::TO
+                ? "No name was given: the variable needs one, and the file "
+                  "is named after it."
+                : "No name was given: the extracted file is named after it.");
+  return explained("no_name", words);
+}
+
+// What a successful conversion should say: a comment longer than its field,
+// or bytes after the checksum of a file read.
+Explanation success(const ConvertArguments& arguments,
+                    const Conversion& conversion, const DecodeReport& report) {
+  Words words;
+  if (conversion.options.direction == Direction::FROM) {
+    if (report.trailing == 0) return {};
+    words << "The ";
+    words.bytes(report.trailing)
+        << " after the checksum " << (report.trailing == 1 ? "was" : "were")
+        << " ignored.";
+    return explained("trailing_bytes", words);
+  }
+  const char* comment = arguments.value("comment");
+  const size_t length = comment != nullptr ? std::strlen(comment) : 0;
+  if (length <= COMMENT_SIZE) return {};
+  words << "The comment keeps its first ";
+  words.number(COMMENT_SIZE) << " of ";
+  words.bytes(static_cast<int64_t>(length)) << '.';
+  return explained("comment_cut", words);
+}
+
+bool calculator_character(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The sentence of name_warning() on how the stored name came from the name
+// given, or nothing where they are the same.
+void how_stored(const std::string& typed, const std::string& stored,
+                Words& words) {
+  if (stored == typed) return;
+  const std::string kept = typed.substr(0, NAME_SIZE);
+  std::string read_back = kept;
+  std::replace(read_back.begin(), read_back.end(), '[', '_');
+  words << "Stored as ";
+  words.quoted(stored) << ": ";
+  if (read_back != stored) {
+    // Another argument taken for the name: see var8x_convert().
+    words << "not the name given.";
+    return;
+  }
+  if (typed.size() > NAME_SIZE) {
+    words << "a variable file keeps the first ";
+    words.number(NAME_SIZE) << " bytes of a name";
+    if (read_back != kept) words << ", and ";
+  }
+  if (read_back != kept) words << "every \"[\" is read back as \"_\"";
+  words << '.';
+}
+
+}  // namespace
+
+const char* ConvertArguments::value(std::string_view option) const {
+  static constexpr std::string_view options[] = {"type", "mem", "version",
+                                                 "comment", "mode"};
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (options[i] == option) return values[i];
+  }
+  return nullptr;
+}
+
+std::string display_form(std::string_view bytes) {
+  std::string display;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\\') {
+      display.append("\\\\");
+    } else if (byte >= 0x20 && byte <= 0x7E) {
+      display.push_back(c);
+    } else {
+      display.append("\\x");
+      display.push_back(HEX_DIGITS[byte >> 4]);
+      display.push_back(HEX_DIGITS[byte & 0x0F]);
+    }
+  }
+  return display;
+}
+
+std::string comment_text(std::span<const uint8_t, COMMENT_SIZE> field) {
+  std::string comment(field.begin(), std::find(field.begin(), field.end(), 0));
+  comment.erase(comment.find_last_not_of(' ') + 1);
+  return comment;
+}
+
+std::string name_text(std::span<const uint8_t, NAME_SIZE> field) {
+  return std::string(field.begin(), std::find(field.begin(), field.end(), 0));
+}
+
+Explanation explain(Outcome outcome, const ConvertArguments& arguments,
+                    const Conversion& conversion, const DecodeReport& report) {
+  const std::span<const uint8_t> input(conversion.input.data(),
+                                       conversion.input.length());
+  Words words;
+  switch (outcome) {
+    case Outcome::SUCCEEDED:
+      return success(arguments, conversion, report);
+    case Outcome::BAD_PARAMETERS:
+      return bad_parameters(arguments, conversion.options.direction);
+    case Outcome::CANT_READ:
+      words << "The input holds more than ";
+      words.bytes(BUFFER_CAPACITY) << ", the most that var8x reads.";
+      return explained("input_too_large", words);
+    case Outcome::FAILED:
+      if (conversion.options.direction == Direction::FROM) {
+        return decode_failure(input, report);
+      }
+      // The encoder fails only where the file does not fit in the buffer.
+      words << "The payload is ";
+      words.bytes(static_cast<int64_t>(input.size()))
+          << ", and a variable file holds at most ";
+      words.number(MAX_PAYLOAD) << '.';
+      return explained("payload_too_large", words);
+    case Outcome::CANT_WRITE:
+      break;
+  }
+  return {};
+}
+
+std::string name_warning(const ConvertArguments& arguments,
+                         const std::string& stored) {
+  Words words;
+  how_stored(arguments.name != nullptr ? arguments.name : "", stored, words);
+  const bool said = !words.empty();
+  std::string other;
+  for (const char c : stored) {
+    if (!calculator_character(c) && other.find(c) == std::string::npos) {
+      other.push_back(c);
+    }
+  }
+  const bool digit = !stored.empty() && stored[0] >= '0' && stored[0] <= '9';
+  if (!stored.empty() && other.empty() && !digit) return words.take();
+  if (said) words << ' ';
+  if (stored.empty()) {
+    words << "The stored name is empty, which the calculator may not accept.";
+    return words.take();
+  }
+  if (said) {
+    words << "It";
+  } else {
+    words.quoted(stored);
+  }
+  if (!other.empty()) {
+    words << " holds characters other than capital letters and digits (";
+    for (size_t i = 0; i < other.size(); ++i) {
+      if (i > 0) words << ' ';
+      words.quoted(std::string_view(other).substr(i, 1));
+    }
+    words << ')';
+  } else {
+    words << " begins with a digit";
+  }
+  words << ", which the calculator may not accept.";
+  return words.take();
+}
+
+std::vector<LaidOutPart> lay_out(std::span<const uint8_t> file,
+                                 const DecodeReport& report) {
+  std::vector<LaidOutPart> parts;
+  uint32_t end = 0;
+  for (size_t i = 0; i < report.parts.size(); ++i) {
+    const DecodeReport::Part& part = report.parts[i];
+    const bool whole = part.present == part.size;
+    const DecodeCheck check = check_on(part.part);
+    const bool failed = i + 1 == report.parts.size() &&
+                        report.failed != DecodeCheck::NONE &&
+                        report.failed == check;
+    int state = -1;
+    if (failed) {
+      state = 0;
+    } else if (check != DecodeCheck::NONE && whole) {
+      state = 1;
+    }
+    const PartWords& words = words_of(part.part);
+    parts.push_back(
+        {words.name, words.label, part.offset, part.size, part.present,
+         whole ? value_of(file, part, report) : std::string(), state});
+    end = std::max(end, part.offset + part.present);
+  }
+  if (end < file.size()) {
+    const auto rest = static_cast<uint32_t>(file.size() - end);
+    const bool good = report.failed == DecodeCheck::NONE;
+    Words value;
+    value.bytes(rest) << (good ? ", ignored" : "");
+    parts.push_back({good ? "trailing" : "unread",
+                     good ? "After the checksum" : "Not read", end, rest, rest,
+                     value.take(), -1});
+  }
+  return parts;
+}

@@ -1,0 +1,79 @@
+// What the C API says about a conversion beyond its status line: why it
+// failed, in a keyword and in plain words with the figures; what the file
+// stores where it differs from what was given; and the variable file laid
+// out part by part. All of it comes from what the parser, the encoder and the
+// decoder did; nothing here checks a file again.
+#ifndef VAR8X_C_API_EXPLANATION_H_
+#define VAR8X_C_API_EXPLANATION_H_
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion.h"
+#include "variable_file.h"
+
+// The texts given to var8x_convert(): the name, then the values of "type",
+// "mem", "version", "comment" and "mode", each null where not given.
+struct ConvertArguments {
+  const char* name = nullptr;
+  std::array<const char*, 5> values{};
+
+  const char* value(std::string_view option) const;
+};
+
+// A reason's keyword (var8x_reason()) and its words (var8x_detail()); both
+// empty where there is nothing to say.
+struct Explanation {
+  std::string reason;
+  std::string detail;
+};
+
+// One part of a laid-out variable file.
+struct LaidOutPart {
+  const char* name;
+  const char* label;
+  uint32_t offset;
+  uint32_t size;
+  uint32_t present;
+  // What the bytes stand for; empty for a part the file does not hold whole.
+  std::string value;
+  // 1 a check that passed on this part, 0 the check that failed on it, -1
+  // no check, or none made.
+  int check;
+};
+
+// The display form of var8x_field(): printable ASCII as it is but for the
+// backslash, which is doubled so that "\x" can only start an escape; every
+// other byte as \xNN.
+std::string display_form(std::string_view bytes);
+
+// The comment field's bytes up to its first zero byte, without the padding
+// spaces at its end.
+std::string comment_text(std::span<const uint8_t, COMMENT_SIZE> field);
+
+// The name field's bytes up to its first zero byte.
+std::string name_text(std::span<const uint8_t, NAME_SIZE> field);
+
+// Why a conversion ended with `outcome`, or what a successful one should
+// say: `conversion` is what ran (its input the bytes given), `report` the
+// decoder's on that input, for the direction from.
+Explanation explain(Outcome outcome, const ConvertArguments& arguments,
+                    const Conversion& conversion, const DecodeReport& report);
+
+// After a file was made: what the stored name, decoded back, is to be warned
+// of: that it differs from the name given, or that the calculator may not
+// take it. Empty when there is nothing to say.
+std::string name_warning(const ConvertArguments& arguments,
+                         const std::string& stored);
+
+// The parts of `file` that the decoder's `report` lists, with the bytes after
+// the last of them as one part more: ignored after a good file, not read
+// after a check that failed.
+std::vector<LaidOutPart> lay_out(std::span<const uint8_t> file,
+                                 const DecodeReport& report);
+
+#endif  // VAR8X_C_API_EXPLANATION_H_

@@ -1,0 +1,13 @@
+# Run by the web build (web/CMakeLists.txt) as cmake -P, with PAGE_DIR,
+# FILES (the page's files that the worker keeps, as a list), TEMPLATE (sw.js)
+# and OUTPUT: writes the service worker with that list and a cache name made
+# of the files' contents, so that any change to the page names a new cache.
+set(hashes "")
+foreach(file IN LISTS FILES)
+  file(SHA256 "${PAGE_DIR}/${file}" hash)
+  string(APPEND hashes "${file} ${hash}\n")
+endforeach()
+string(SHA256 VAR8X_PAGE_HASH "${hashes}")
+string(SUBSTRING "${VAR8X_PAGE_HASH}" 0 16 VAR8X_PAGE_HASH)
+list(JOIN FILES " " VAR8X_PAGE_FILES)
+configure_file("${TEMPLATE}" "${OUTPUT}" @ONLY)
