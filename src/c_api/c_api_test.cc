@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "conformance_test_util.h"
+#include "conformance_table.h"
 #include "test_util.h"
 #include "variable_file.h"
 

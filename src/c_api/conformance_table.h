@@ -1,8 +1,8 @@
 // The conformance table (conformance.json) as C++: a reader of the JSON that
 // the table uses (objects, arrays, strings, integers, null, true and false)
 // and its rows as cases. The table's own "about" says what a row holds.
-#ifndef VAR8X_C_API_CONFORMANCE_TEST_UTIL_H_
-#define VAR8X_C_API_CONFORMANCE_TEST_UTIL_H_
+#ifndef VAR8X_C_API_CONFORMANCE_TABLE_H_
+#define VAR8X_C_API_CONFORMANCE_TABLE_H_
 
 #include <algorithm>
 #include <cstdint>
@@ -398,4 +398,4 @@ class ConformanceTable {
   std::vector<std::string>& errors_;
 };
 
-#endif  // VAR8X_C_API_CONFORMANCE_TEST_UTIL_H_
+#endif  // VAR8X_C_API_CONFORMANCE_TABLE_H_
