@@ -1,7 +1,10 @@
 // Feeds arbitrary bytes to the decoder. Besides the sanitizers' checks, a
 // successful decode must agree with a plain reading of the file's own
 // lengths, and re-encoding it must give back the file, up to what the format
-// lets two files mean the same.
+// lets two files mean the same. The decode that also reports what it read
+// must come to the same result, header and payload, and name a failed check
+// exactly when it fails, with the bytes of each part it read within what it
+// was given.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -91,8 +94,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   input.append_bytes(data, static_cast<uint32_t>(size));
   ByteBuffer output(BUFFER_CAPACITY);
   VariableHeader header;
-  if (decode_variable_file(header, input, output)) {
-    check_decoded(file, header, output);
+  const bool decoded = decode_variable_file(header, input, output);
+  if (decoded) check_decoded(file, header, output);
+
+  ByteBuffer reread(static_cast<uint32_t>(size));
+  reread.append_bytes(data, static_cast<uint32_t>(size));
+  ByteBuffer reported_output(BUFFER_CAPACITY);
+  VariableHeader reported_header;
+  DecodeReport report;
+  FUZZ_CHECK(decode_variable_file(reported_header, reread, reported_output,
+                                  report) == decoded);
+  FUZZ_CHECK((report.failed == DecodeCheck::NONE) == decoded);
+  if (decoded) {
+    FUZZ_CHECK(reported_header.comment == header.comment &&
+               reported_header.header_size == header.header_size &&
+               reported_header.type_id == header.type_id &&
+               reported_header.name == header.name &&
+               reported_header.version == header.version &&
+               reported_header.archived == header.archived);
+    FUZZ_CHECK(Bytes(reported_output.data(),
+                     reported_output.data() + reported_output.length()) ==
+               Bytes(output.data(), output.data() + output.length()));
+  }
+  for (const DecodeReport::Part& part : report.parts) {
+    FUZZ_CHECK(part.present <= part.size);
+    // A part past the end is placed by the layout, with nothing present.
+    FUZZ_CHECK(part.present == 0 || part.offset + part.present <= size);
   }
   return 0;
 }
