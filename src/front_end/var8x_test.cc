@@ -515,6 +515,39 @@ TEST_F(Var8xTest, AReplacementIsFlushedBeforeItTakesTheOldName) {
   EXPECT_EQ(snapshot(), before);
 }
 
+// A file that another writer makes just after var8x found none under the
+// name (its look at the name made to miss) is replaced like any other.
+TEST_F(Var8xTest, AFileMadeMeanwhileUnderTheNewFilesNameIsReplaced) {
+  NEEDS_STRACE();
+  put("A.bin", {1, 2, 3});
+  put("out.8xp", {'o', 'l', 'd'});
+  // The last look at the name before var8x opens it, and how many calls of
+  // its kind come before it (strace counts each kind apart).
+  ASSERT_EQ(shell(std::string(STRACE) +
+                  " -o .trace -P out.8xp -e trace=%fstat,%stat,%lstat,open,"
+                  "openat \"$V\" A -of out.8xp >/dev/null"),
+            0);
+  const std::string trace = take(".trace");
+  std::vector<std::string> calls;
+  for (size_t at = 0; at < trace.size() && trace.compare(at, 4, "open") != 0;
+       at = trace.find('\n', at) + 1) {
+    calls.push_back(trace.substr(at, trace.find('(', at) - at));
+  }
+  ASSERT_FALSE(calls.empty()) << trace;
+  const std::string look = calls.back();
+  const auto count = std::count(calls.begin(), calls.end(), look);
+  put("out.8xp", {'o', 'l', 'd'});
+  EXPECT_EQ(shell(std::string(STRACE) + " -o /dev/null -P out.8xp -e trace=" +
+                  look + " -e inject=" + look +
+                  ":error=ENOENT:when=" + std::to_string(count) +
+                  " \"$V\" A -of out.8xp >.stdout 2>/dev/null"),
+            0);
+  EXPECT_EQ(take(".stdout"), SUCCEEDED);
+  EXPECT_EQ(read_file(file("out.8xp")), encoded("A", {1, 2, 3}));
+  EXPECT_EQ(list_dir(dir_.path()),
+            (std::vector<std::string>{"A.bin", "out.8xp"}));
+}
+
 #if defined(__linux__)
 // What strace, the mount namespaces and the attributes below need: Linux.
 

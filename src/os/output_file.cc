@@ -231,11 +231,13 @@ Attempt write_once(const std::string& path, const uint8_t* data, size_t size) {
   Existing existing;
   const Error opened = open_existing(path, &existing);
   if (opened == std::errc::no_such_file_or_directory) {
-    // Like cp, never through a link that leads nowhere: the system would
-    // create its target.
-    if (look_up_entry(path) != std::errc::no_such_file_or_directory) {
-      return Attempt::FAILED;
-    }
+    // Something under the name now is a file that another writer made since
+    // the look, replaced on the next round, or a link that leads nowhere,
+    // which stays one until the rounds run out: like cp, never through such
+    // a link, for the system would create its target.
+    const Error entry = look_up_entry(path);
+    if (!entry) return Attempt::RACED;
+    if (entry != std::errc::no_such_file_or_directory) return Attempt::FAILED;
     const Attempt attempt = replace(path, nullptr, data, size);
     return attempt == Attempt::REFUSED ? Attempt::FAILED : attempt;
   }
