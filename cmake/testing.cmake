@@ -60,6 +60,27 @@ if(var8x_cxx_tests)
   endif()
 endif()
 
+# VAR8X_TESTED_PROGRAM: the var8x that the tests start, through sh. A build
+# for another processor runs its test programs under CMAKE_CROSSCOMPILING_
+# EMULATOR (the arm64 preset's qemu-aarch64-static), but sh cannot start an
+# aarch64 program unless the kernel has a binfmt_misc entry for it, which a
+# plain machine lacks: there the tests start a script that runs var8x under
+# the same emulator. (The Windows tests start var8x.exe through cmd, under
+# wine, by its place beside the test program.)
+if(CMAKE_CROSSCOMPILING_EMULATOR AND NOT WIN32)
+  set(VAR8X_TESTED_PROGRAM ${PROJECT_BINARY_DIR}/var8x-emulated)
+  set(var8x_emulator_words)
+  foreach(word IN LISTS CMAKE_CROSSCOMPILING_EMULATOR)
+    string(APPEND var8x_emulator_words "'${word}' ")
+  endforeach()
+  file(GENERATE OUTPUT ${VAR8X_TESTED_PROGRAM}
+       CONTENT "#!/bin/sh\nexec ${var8x_emulator_words}'$<TARGET_FILE:var8x>' \"$@\"\n"
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                        GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+else()
+  set(VAR8X_TESTED_PROGRAM "$<TARGET_FILE:var8x>")
+endif()
+
 # var8x_add_tests(NAME SOURCES... LIBRARIES...): a test program of a folder's
 # own, linked with what that folder builds on and nothing more.
 function(var8x_add_tests name)
