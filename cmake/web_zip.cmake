@@ -1,9 +1,10 @@
 # var8x_web_zip: the browser page's folder, built beforehand by the web preset
-# (cmake --workflow --preset web, or just its configure and build), zipped as
-# var8x-<version>-web.zip beside the other packages. The package preset names
-# build-web/web; without a page there the target says so in one line, removes
-# any zip of an older page, and the other packages are made all the same. It
-# is not part of `all`: the package preset's build step asks for it.
+# (cmake --workflow --preset web, or just its configure and build), zipped
+# with the manual as HTML as var8x-<version>-web.zip beside the other
+# packages. The package preset names build-web/web; without a page there the
+# target says so in one line, removes any zip of an older page, and the other
+# packages are made all the same. It is not part of `all`: the package
+# preset's build step asks for it.
 set(VAR8X_WEB_PAGE_DIR "" CACHE PATH
     "The built browser page's folder, for var8x_web_zip (such as build-web/web)")
 
@@ -20,3 +21,4 @@ add_custom_target(var8x_web_zip
   WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
   BYPRODUCTS ${PROJECT_BINARY_DIR}/${var8x_web_zip_name}.zip
   VERBATIM)
+add_dependencies(var8x_web_zip var8x_manual_html)
