@@ -92,6 +92,11 @@ function(var8x_add_tests name)
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} var8x_test_util
                         var8x_warnings)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  if(CMAKE_CROSSCOMPILING_EMULATOR AND NOT WIN32)
+    # After the tests found: those that qemu-user cannot run are disabled.
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+                 ${PROJECT_SOURCE_DIR}/cmake/qemu_unfit_tests.cmake)
+  endif()
 endfunction()
 
 # var8x_add_tool_test(NAME TOOL COMMAND...): runs COMMAND, in which the word
