@@ -79,6 +79,12 @@ include(CPack)
 # The browser page's zip, of a page built beforehand by the web preset.
 include(cmake/web_zip.cmake)
 
+if(BUILD_TESTING AND WIN32)
+  add_test(NAME windows_version_resource
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tools/check_version_resource.sh
+                   ${CMAKE_RC_COMPILER} $<TARGET_FILE:var8x> ${PROJECT_VERSION}
+                   ${PROJECT_DESCRIPTION})
+endif()
 if(BUILD_TESTING AND NOT WIN32)
   # The install in a scratch prefix, one test for each tool that finds a
   # file where it looks: the program on PATH, man and groff, each shell's
