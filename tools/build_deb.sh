@@ -28,6 +28,8 @@ tree=$scratch/src/var8x
 if git -C "$source_tree" rev-parse --show-toplevel >/dev/null 2>&1; then
   git clone --quiet "$source_tree" "$tree"
 else
+  built=$(cd "$source_tree" && find . -maxdepth 2 -type d \( -name 'build*' -o -name 'obj-*' -o -name node_modules \) -print)
+  [ -z "$built" ] || fail "$source_tree has no git and holds builds, which the copy would take: $built"
   mkdir -p "$tree"
   cp -a "$source_tree/." "$tree"
 fi

@@ -17,12 +17,14 @@ source "$(dirname "$0")/check_lib.sh"
 tree=$(cd "${1:?source tree}" && pwd)
 out=${2:?output file}
 if ! git -C "$tree" rev-parse --show-toplevel >/dev/null 2>&1; then
-  built=$(cd "$tree" && find . -maxdepth 2 \( -name 'build*' -o -name 'obj-*' -o -name node_modules \) -print)
+  built=$(cd "$tree" && find . -maxdepth 2 -type d \( -name 'build*' -o -name 'obj-*' -o -name node_modules \) -print)
   [ -z "$built" ] || fail "$tree has no git and holds builds, which would be listed: $built"
 fi
 read -r version date _ < <(cmake -DSOURCE_DIR="$tree" -P "$tree/cmake/release.cmake")
 
-reuse --root "$tree" spdx -o "$scratch/reuse.spdx" >/dev/null
+# Without git reuse says so, which is no news here.
+reuse --root "$tree" spdx -o "$scratch/reuse.spdx" >"$scratch/reuse.log" 2>&1 ||
+  fail "reuse spdx: $(cat "$scratch/reuse.log")"
 grep -q '^DocumentNamespace: ' "$scratch/reuse.spdx" &&
   grep -q '^Created: ' "$scratch/reuse.spdx" && grep -q '^DocumentName: ' "$scratch/reuse.spdx" ||
   fail "reuse spdx wrote no DocumentName, DocumentNamespace or Created"
