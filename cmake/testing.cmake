@@ -67,7 +67,7 @@ endif()
 # plain machine lacks: there the tests start a script that runs var8x under
 # the same emulator. (The Windows tests start var8x.exe through cmd, under
 # wine, by its place beside the test program.)
-if(CMAKE_CROSSCOMPILING_EMULATOR AND NOT WIN32)
+if(var8x_cxx_tests AND CMAKE_CROSSCOMPILING_EMULATOR AND NOT WIN32)
   set(VAR8X_TESTED_PROGRAM ${PROJECT_BINARY_DIR}/var8x-emulated)
   set(var8x_emulator_words)
   foreach(word IN LISTS CMAKE_CROSSCOMPILING_EMULATOR)
