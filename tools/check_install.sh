@@ -13,8 +13,9 @@
 #              fpath, and compinit takes _var8x from it
 #   fish       fish loads it through XDG_DATA_DIRS, and, under /usr/local
 #              with no XDG_DATA_DIRS, after README.md's line for fish
-#   uninstall  README.md's `xargs rm < build/install_manifest.txt` removes
-#              every file the install made
+#   uninstall  README.md's `xargs rm < build/install_manifest.txt`, and
+#              what its block does after it, remove every file and folder
+#              of var8x's that the install made
 #
 # A part whose tool is not installed exits with 77 (skipped) and says so.
 # Which files go where is install()'s to say: this writes no list of its
@@ -144,13 +145,20 @@ fish)
   ;;
 
 uninstall)
-  command='xargs rm < build/install_manifest.txt'
-  grep -qF "$command" "$source_dir/README.md" ||
-    fail "README.md does not say $command"
+  # The README's block with that command, for this build and this prefix.
+  commands=$(awk '/^```sh$/ { inside = 1; block = ""; next }
+    inside && /^```$/ { inside = 0; if (block ~ /install_manifest/) { printf "%s", block; exit } next }
+    inside { block = block $0 "\n" }' "$source_dir/README.md" |
+    sed -e "s|build/install_manifest.txt|$build/install_manifest.txt|g" \
+      -e "s|$configured_prefix/|$prefix/|g")
+  printf '%s\n' "$commands" | grep -qF "xargs rm < $build/install_manifest.txt" ||
+    fail "README.md has no block with xargs rm < build/install_manifest.txt"
   [ -s "$build/install_manifest.txt" ] || fail "the install wrote no install_manifest.txt"
-  xargs rm <"$build/install_manifest.txt"
+  sh -e -c "$commands" || fail "the README's uninstall commands failed: $commands"
   left=$(cd "$prefix" && find . -type f)
   [ -z "$left" ] || fail "left after the uninstall: $left"
+  left=$(cd "$prefix" && find . -type d -name var8x)
+  [ -z "$left" ] || fail "var8x's folders left after the uninstall: $left"
   ;;
 
 *)
