@@ -49,17 +49,22 @@ else()
 endif()
 
 # The archive's top: README.md, LICENSE and manual/var8x.1.html, copied by
-# var8x_archive_top, which the package builds ask for.
+# var8x_archive_top, which the package builds ask for, with modes of their
+# own (cmake/stage_files.cmake).
 set(var8x_archive_top ${PROJECT_BINARY_DIR}/archive-top)
+set(var8x_archive_top_sources ${PROJECT_SOURCE_DIR}/README.md
+    ${PROJECT_SOURCE_DIR}/LICENSE ${VAR8X_MANUAL_DIR}/var8x.1.html)
 set(var8x_archive_top_files)
-foreach(file ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-             ${VAR8X_MANUAL_DIR}/var8x.1.html)
+foreach(file IN LISTS var8x_archive_top_sources)
   get_filename_component(name ${file} NAME)
-  add_custom_command(OUTPUT ${var8x_archive_top}/${name}
-    COMMAND ${CMAKE_COMMAND} -E copy ${file} ${var8x_archive_top}/${name}
-    DEPENDS ${file} VERBATIM)
   list(APPEND var8x_archive_top_files ${var8x_archive_top}/${name})
 endforeach()
+add_custom_command(OUTPUT ${var8x_archive_top_files}
+  COMMAND ${CMAKE_COMMAND} -DDESTINATION=${var8x_archive_top}
+          "-DSOURCES=${var8x_archive_top_sources}"
+          -P ${PROJECT_SOURCE_DIR}/cmake/stage_files.cmake
+  DEPENDS ${var8x_archive_top_sources} ${PROJECT_SOURCE_DIR}/cmake/stage_files.cmake
+  VERBATIM)
 add_custom_target(var8x_archive_top DEPENDS ${var8x_archive_top_files})
 add_dependencies(var8x_archive_top var8x_manual_html)
 

@@ -11,10 +11,13 @@ set(VAR8X_WEB_PAGE_DIR "" CACHE PATH
 # Zipped by cpack, as the other packages are, with their member times.
 set(var8x_web_zip_name var8x-${PROJECT_VERSION}-web)
 set(var8x_web_zip_config ${PROJECT_BINARY_DIR}/CPackWebZipConfig.cmake)
+# What the zip holds, copied with modes of its own (cmake/stage_files.cmake).
+set(var8x_web_zip_stage ${PROJECT_BINARY_DIR}/web-zip)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/web_zip_config.cmake.in
                ${var8x_web_zip_config} @ONLY)
 add_custom_target(var8x_web_zip
   COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${VAR8X_WEB_PAGE_DIR}
+          -DMANUAL_DIR=${VAR8X_MANUAL_DIR} -DSTAGE=${var8x_web_zip_stage}
           -DZIP=${PROJECT_BINARY_DIR}/${var8x_web_zip_name}.zip
           -DCPACK=${CMAKE_CPACK_COMMAND} -DCONFIG=${var8x_web_zip_config}
           -P ${PROJECT_SOURCE_DIR}/cmake/web_zip_make.cmake

@@ -5,10 +5,11 @@
 # the build in DIR is to hold, as its configuration says, paths relative to
 # STAGE (an empty scratch folder): for cpack's TGZ or ZIP, what a plain
 # cmake --install installs, and the folders of CPACK_INSTALLED_DIRECTORIES
-# (the archive's top); for WEB, the folders that the web zip's configuration
-# names; for INSTALL, what a plain cmake --install installs; for DEB, the
-# same under usr/, where dh_auto_install puts it (the build being the one
-# that dpkg-buildpackage configured). Used by tools/check_package.sh.
+# (the archive's top); for WEB, the folders that the web zip's
+# configuration copies from (the page and the manual); for INSTALL, what a
+# plain cmake --install installs; for DEB, the same under usr/, where
+# dh_auto_install puts it (the build being the one that dpkg-buildpackage
+# configured). Used by tools/check_package.sh.
 foreach(variable BUILD_DIR GENERATOR STAGE OUTPUT)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "package_layout.cmake needs -D${variable}=...")
@@ -20,7 +21,7 @@ set(directories "")
 if(GENERATOR STREQUAL "WEB")
   include(${BUILD_DIR}/CPackWebZipConfig.cmake)
   set(install "")
-  set(directories "${CPACK_INSTALLED_DIRECTORIES}")
+  set(directories "${CPACK_VAR8X_WEB_SOURCES}")
 elseif(GENERATOR STREQUAL "TGZ" OR GENERATOR STREQUAL "ZIP")
   include(${BUILD_DIR}/CPackConfig.cmake)
   if(NOT CPACK_GENERATOR STREQUAL GENERATOR)
