@@ -145,12 +145,13 @@ fish)
   ;;
 
 uninstall)
-  # The README's block with that command, for this build and this prefix.
+  # The README's block with that command (for /usr/local), for this build
+  # and the scratch prefix.
   commands=$(awk '/^```sh$/ { inside = 1; block = ""; next }
     inside && /^```$/ { inside = 0; if (block ~ /install_manifest/) { printf "%s", block; exit } next }
     inside { block = block $0 "\n" }' "$source_dir/README.md" |
     sed -e "s|build/install_manifest.txt|$build/install_manifest.txt|g" \
-      -e "s|$configured_prefix/|$prefix/|g")
+      -e "s|/usr/local/|$prefix/|g")
   printf '%s\n' "$commands" | grep -qF "xargs rm < $build/install_manifest.txt" ||
     fail "README.md has no block with xargs rm < build/install_manifest.txt"
   [ -s "$build/install_manifest.txt" ] || fail "the install wrote no install_manifest.txt"
