@@ -29,6 +29,12 @@ if(var8x_cxx_tests)
     set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     add_subdirectory(${VAR8X_GTEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL SYSTEM)
+    # GCC 12 at -O3 takes a std::string insert in GoogleTest's own
+    # gtest.cc for an overlapping copy of 2^63 bytes (GCC bug 105651), as
+    # the aarch64 compiler does: its sources are not ours to change.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(gtest PRIVATE -Wno-restrict)
+    endif()
     # Its own CMake defines the GTest:: names that find_package would.
   else()
     find_package(GTest)
