@@ -1,14 +1,14 @@
-# Included by the top CMakeLists.txt: the install rules of the program, the
-# CMake package and the documents, and the packages made of them by cpack
-# (`cmake --workflow --preset package`, or `windows`). The man page and the
-# completions are installed by their own rooms, man/ and completions/.
+# Included by the top CMakeLists.txt: the install rules of the program and
+# the CMake package, the Windows version resource, and the archives made of
+# them by cpack (`cmake --workflow --preset package`, `arm64` or `windows`).
+# The man page and the completions are installed by their own rooms, man/
+# and completions/. The Debian package is not cpack's: dpkg-buildpackage
+# makes it from debian/, with these same install rules.
 #
-# Install components, which cmake/package_options.cmake picks from for each
-# package: program (the program, and its man page), completion,
-# cmake_package, and the parts of one package only, left out of a plain
-# cmake --install: debian (the program linked with the shared libraries, the
-# gzipped documents, the copyright file) and archive (the README and the
-# licence at the top of the .tar.gz).
+# Install components: program (the program, and its man page), completion
+# and cmake_package. Each archive holds what a plain cmake --install
+# installs, in a folder of its own named as the archive is, with the README,
+# the licence and the manual as HTML at its top (archive-top/ in the build).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -27,102 +27,85 @@ install(FILES ${PROJECT_BINARY_DIR}/var8x-config.cmake
               ${PROJECT_BINARY_DIR}/var8x-config-version.cmake
         DESTINATION lib/cmake/var8x COMPONENT cmake_package)
 
-set(CPACK_PACKAGE_NAME var8x)
-set(CPACK_PACKAGE_CONTACT "The var8x project <var8x@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-# Debian's extended description: CPack indents it and puts " ." for each
-# empty line. No line may begin with "." (Debian reads that as markup).
-set(CPACK_PACKAGE_DESCRIPTION [=[
-var8x turns the raw bytes of a calculator program or application variable
-into a TI-83 Plus variable file, with its comment, name, type, version,
-archived flag and checksum: a program or protected program becomes a file
-ending in .8xp, an application variable one ending in .8xv. With -mode from
-it checks such a file and extracts the variable's bytes.
+if(WIN32)
+  # A zip to unpack anywhere: the program with its README beside it.
+  install(TARGETS var8x RUNTIME DESTINATION . COMPONENT program)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "var8x-${PROJECT_VERSION}-win64")
 
-It is made for build scripts: one run converts one file, prints one status
-line and exits with 0 or 1, and an existing output file is replaced only
-once the new one is written whole. The package also holds completion for
-bash, zsh and fish, and a CMake package: find_package(var8x) gives a
-calculator project the function var8x_add_variable() that builds its
-variable files.]=])
+  # What Explorer shows under the program's Properties: its name, version,
+  # description and licence, with the licence's own copyright line.
+  enable_language(RC)
+  file(STRINGS LICENSE var8x_copyright REGEX "^Copyright " LIMIT_COUNT 1)
+  string(REPLACE "\"" "\"\"" var8x_copyright "${var8x_copyright}")
+  configure_file(cmake/var8x.rc.in var8x.rc @ONLY)
+  target_sources(var8x PRIVATE ${PROJECT_BINARY_DIR}/var8x.rc)
+else()
+  install(TARGETS var8x RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+          COMPONENT program)
+  set(CPACK_GENERATOR TGZ)
+  string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" var8x_platform_name)
+  set(CPACK_PACKAGE_FILE_NAME "var8x-${PROJECT_VERSION}-${var8x_platform_name}")
+endif()
+
+# The archive's top: README.md, LICENSE and manual/var8x.1.html, copied by
+# var8x_archive_top, which the package builds ask for, with modes of their
+# own (cmake/stage_files.cmake).
+set(var8x_archive_top ${PROJECT_BINARY_DIR}/archive-top)
+set(var8x_archive_top_sources ${PROJECT_SOURCE_DIR}/README.md
+    ${PROJECT_SOURCE_DIR}/LICENSE ${VAR8X_MANUAL_DIR}/var8x.1.html)
+set(var8x_archive_top_files)
+foreach(file IN LISTS var8x_archive_top_sources)
+  get_filename_component(name ${file} NAME)
+  list(APPEND var8x_archive_top_files ${var8x_archive_top}/${name})
+endforeach()
+add_custom_command(OUTPUT ${var8x_archive_top_files}
+  COMMAND ${CMAKE_COMMAND} -DDESTINATION=${var8x_archive_top}
+          "-DSOURCES=${var8x_archive_top_sources}"
+          -P ${PROJECT_SOURCE_DIR}/cmake/stage_files.cmake
+  DEPENDS ${var8x_archive_top_sources} ${PROJECT_SOURCE_DIR}/cmake/stage_files.cmake
+  VERBATIM)
+add_custom_target(var8x_archive_top DEPENDS ${var8x_archive_top_files})
+add_dependencies(var8x_archive_top var8x_manual_html)
+
+set(CPACK_PACKAGE_NAME var8x)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_INSTALLED_DIRECTORIES "${var8x_archive_top};.")
 set(CPACK_STRIP_FILES ON)
 # Directories that install() creates get these modes whatever the umask,
 # so that two builds of the packages are the same byte for byte.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
     WORLD_READ WORLD_EXECUTE)
-# cmake/package_options.cmake, read by cpack for each package it makes,
-# picks each package's parts and sets the time of every file in it.
-set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package_options.cmake)
-set(CPACK_VAR8X_SOURCE_DIR ${PROJECT_SOURCE_DIR})
-if(WIN32)
-  # A zip to unpack anywhere: the program, its README and the licence side by
-  # side.
-  install(TARGETS var8x RUNTIME DESTINATION . COMPONENT program)
-  install(FILES README.md LICENSE DESTINATION . COMPONENT program)
-  set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME "var8x-${PROJECT_VERSION}-win64")
-else()
-  install(TARGETS var8x RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-          COMPONENT program)
-
-  # The Debian package holds the program linked with the shared C and C++
-  # libraries, as Debian expects (dpkg-shlibdeps names them in Depends), its
-  # man page and documents compressed as Debian's policy asks, and the
-  # licence as its copyright file. gzip -n leaves out the name and time.
-  set(var8x_debian_dir ${PROJECT_BINARY_DIR}/debian)
-  set(var8x_debian_docs)
-  foreach(pair "${VAR8X_MAN_PAGE}|var8x.1.gz"
-               "${PROJECT_SOURCE_DIR}/CHANGELOG.md|changelog.gz"
-               "${PROJECT_SOURCE_DIR}/README.md|README.md.gz")
-    string(REPLACE "|" ";" pair "${pair}")
-    list(GET pair 0 source)
-    list(GET pair 1 compressed)
-    add_custom_command(OUTPUT ${var8x_debian_dir}/${compressed}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${var8x_debian_dir}
-      COMMAND sh -c "gzip -9n <\"$1\" >\"$2\"" sh ${source}
-              ${var8x_debian_dir}/${compressed}
-      DEPENDS ${source} VERBATIM)
-    list(APPEND var8x_debian_docs ${var8x_debian_dir}/${compressed})
-  endforeach()
-  add_custom_target(var8x_debian_docs ALL DEPENDS ${var8x_debian_docs})
-  if(TARGET var8x_dynamic)
-    install(TARGETS var8x_dynamic RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-            COMPONENT debian EXCLUDE_FROM_ALL)
-  endif()
-  install(FILES ${var8x_debian_dir}/var8x.1.gz
-          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT debian
-          EXCLUDE_FROM_ALL)
-  install(FILES ${var8x_debian_dir}/changelog.gz ${var8x_debian_dir}/README.md.gz
-          DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
-  install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright
-          COMPONENT debian EXCLUDE_FROM_ALL)
-  # The .tar.gz holds the static program and the uncompressed man page of a
-  # plain cmake --install, with the README and the licence at its top.
-  install(FILES README.md LICENSE DESTINATION . COMPONENT archive
-          EXCLUDE_FROM_ALL)
-  # cpack (or the package preset) makes a Debian package installed under
-  # /usr and a .tar.gz.
-  set(CPACK_GENERATOR DEB TGZ)
-  set(CPACK_DEB_COMPONENT_INSTALL ON)
-  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
-  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION devel)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" var8x_platform_name)
-  set(CPACK_VAR8X_ARCHIVE_NAME "var8x-${PROJECT_VERSION}-${var8x_platform_name}")
-endif()
+# Read by cpack for each package it makes: the time of every file in it.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/source_date_epoch.cmake)
+set(CPACK_VAR8X_RELEASE_EPOCH ${VAR8X_RELEASE_EPOCH})
 include(CPack)
 # The browser page's zip, of a page built beforehand by the web preset.
 include(cmake/web_zip.cmake)
 
+if(BUILD_TESTING AND WIN32)
+  add_test(NAME windows_version_resource
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tools/check_version_resource.sh
+                   ${CMAKE_RC_COMPILER} $<TARGET_FILE:var8x> ${PROJECT_VERSION}
+                   ${PROJECT_DESCRIPTION})
+endif()
 if(BUILD_TESTING AND NOT WIN32)
-  # The install in a scratch prefix: each file where its tool looks for it,
-  # the program runs, and the man page renders.
-  add_test(NAME install_and_man_page
-           COMMAND sh ${PROJECT_SOURCE_DIR}/tools/check_install.sh
-                   ${PROJECT_BINARY_DIR})
+  # The install in a scratch prefix, one test for each tool that finds a
+  # file where it looks: the program on PATH, man and groff, each shell's
+  # completion loader, and the uninstall by install_manifest.txt. A part
+  # whose tool is missing is reported as skipped, with its reason.
+  set(var8x_emulator "")
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " var8x_emulator)
+  endif()
+  foreach(part program man_page man_path bash zsh fish uninstall)
+    add_test(NAME install_${part}
+             COMMAND sh ${PROJECT_SOURCE_DIR}/tools/check_install.sh
+                     ${PROJECT_BINARY_DIR} ${part})
+    set_tests_properties(install_${part} PROPERTIES SKIP_RETURN_CODE 77
+                         ENVIRONMENT "VAR8X_EMULATOR=${var8x_emulator}")
+  endforeach()
   # The CMake example and the README's make rules against an installed var8x.
   add_test(NAME cmake_package_example
            COMMAND bash ${PROJECT_SOURCE_DIR}/tools/check_cmake_package.sh
@@ -131,6 +114,13 @@ if(BUILD_TESTING AND NOT WIN32)
            COMMAND bash ${PROJECT_SOURCE_DIR}/tools/check_make_rules.sh
                    --build-dir ${PROJECT_BINARY_DIR})
   set_tests_properties(cmake_package_example makefile_rules_example PROPERTIES
-                       ENVIRONMENT "CMAKE_GENERATOR=${CMAKE_GENERATOR}"
+                       ENVIRONMENT "CMAKE_GENERATOR=${CMAKE_GENERATOR};VAR8X_EMULATOR=${var8x_emulator}"
                        SKIP_RETURN_CODE 77)
+  # The home page and the bug-report address where users read them: the
+  # README, the man page, the CMake package and debian/rules' fields.
+  add_test(NAME home_and_bug_address
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tools/check_home.sh
+                   ${PROJECT_BINARY_DIR})
+  set_tests_properties(home_and_bug_address PROPERTIES
+                       ENVIRONMENT "CMAKE_GENERATOR=${CMAKE_GENERATOR}")
 endif()

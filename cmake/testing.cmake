@@ -29,6 +29,12 @@ if(var8x_cxx_tests)
     set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     add_subdirectory(${VAR8X_GTEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL SYSTEM)
+    # GCC 12 at -O3 takes a std::string insert in GoogleTest's own
+    # gtest.cc for an overlapping copy of 2^63 bytes (GCC bug 105651), as
+    # the aarch64 compiler does: its sources are not ours to change.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(gtest PRIVATE -Wno-restrict)
+    endif()
     # Its own CMake defines the GTest:: names that find_package would.
   else()
     find_package(GTest)
@@ -60,6 +66,27 @@ if(var8x_cxx_tests)
   endif()
 endif()
 
+# VAR8X_TESTED_PROGRAM: the var8x that the tests start, through sh. A build
+# for another processor runs its test programs under CMAKE_CROSSCOMPILING_
+# EMULATOR (the arm64 preset's qemu-aarch64-static), but sh cannot start an
+# aarch64 program unless the kernel has a binfmt_misc entry for it, which a
+# plain machine lacks: there the tests start a script that runs var8x under
+# the same emulator. (The Windows tests start var8x.exe through cmd, under
+# wine, by its place beside the test program.)
+if(var8x_cxx_tests AND CMAKE_CROSSCOMPILING_EMULATOR AND NOT WIN32)
+  set(VAR8X_TESTED_PROGRAM ${PROJECT_BINARY_DIR}/var8x-emulated)
+  set(var8x_emulator_words)
+  foreach(word IN LISTS CMAKE_CROSSCOMPILING_EMULATOR)
+    string(APPEND var8x_emulator_words "'${word}' ")
+  endforeach()
+  file(GENERATE OUTPUT ${VAR8X_TESTED_PROGRAM}
+       CONTENT "#!/bin/sh\nexec ${var8x_emulator_words}'$<TARGET_FILE:var8x>' \"$@\"\n"
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                        GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+else()
+  set(VAR8X_TESTED_PROGRAM "$<TARGET_FILE:var8x>")
+endif()
+
 # var8x_add_tests(NAME SOURCES... LIBRARIES...): a test program of a folder's
 # own, linked with what that folder builds on and nothing more.
 function(var8x_add_tests name)
@@ -71,6 +98,11 @@ function(var8x_add_tests name)
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} var8x_test_util
                         var8x_warnings)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  if(CMAKE_CROSSCOMPILING_EMULATOR AND NOT WIN32)
+    # After the tests found: those that qemu-user cannot run are disabled.
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+                 ${PROJECT_SOURCE_DIR}/cmake/qemu_unfit_tests.cmake)
+  endif()
 endfunction()
 
 # var8x_add_tool_test(NAME TOOL COMMAND...): runs COMMAND, in which the word

@@ -1,6 +1,7 @@
 # Run by the target var8x_web_zip (cmake/web_zip.cmake) as cmake -P, with
-# PAGE_DIR, ZIP, CPACK and CONFIG: zips the page folder with cpack, or, where
-# no page was built, says so and leaves no zip behind.
+# PAGE_DIR, MANUAL_DIR, STAGE, ZIP, CPACK and CONFIG: copies the page folder
+# and the manual into STAGE and zips that with cpack, or, where no page was
+# built, says so and leaves no zip behind.
 if(PAGE_DIR STREQUAL "" OR NOT EXISTS "${PAGE_DIR}/index.html")
   file(REMOVE "${ZIP}")
   if(PAGE_DIR STREQUAL "")
@@ -12,4 +13,8 @@ if(PAGE_DIR STREQUAL "" OR NOT EXISTS "${PAGE_DIR}/index.html")
                  "first with cmake --workflow --preset web")
   return()
 endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" -DDESTINATION=${STAGE}
+                        "-DSOURCES=${PAGE_DIR};${MANUAL_DIR}"
+                        -P ${CMAKE_CURRENT_LIST_DIR}/stage_files.cmake
+                COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND "${CPACK}" --config "${CONFIG}" COMMAND_ERROR_IS_FATAL ANY)

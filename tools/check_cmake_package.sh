@@ -13,6 +13,12 @@
 set -euo pipefail
 check=check_cmake_package
 source "$(dirname "$0")/check_lib.sh"
+# The example's build runs var8x itself, which a build for another processor
+# cannot run here without binfmt_misc.
+if [ -n "${VAR8X_EMULATOR:-}" ]; then
+  echo "$check: skipped: the example's build would run a var8x for another processor, which needs binfmt_misc; the native build checks the package"
+  exit 77
+fi
 take_prefix "$@"
 var8x=$(packaged_program)
 examples=$scratch/examples
@@ -72,7 +78,8 @@ check_rebuilds() {
 }
 
 # An OUTPUT of its own, relative to the binary directory, in a directory
-# that does not exist yet; and the default extension of each type.
+# that does not exist yet; the default extension of each type; and a NAME
+# used twice, for two files.
 check_output_names() {
   local probe=$scratch/probe
   mkdir "$probe"
@@ -84,6 +91,7 @@ find_package(var8x 1.2 REQUIRED)
 var8x_add_variable(a NAME LONGNAME_1 INPUT HELLO.bin OUTPUT dist/a.8xp)
 var8x_add_variable(b NAME B INPUT HELLO.bin)
 var8x_add_variable(c NAME C INPUT HELLO.bin TYPE appv)
+var8x_add_variable(d NAME B INPUT HELLO.bin OUTPUT copy/B.8xp)
 get_target_property(output a VAR8X_OUTPUT)
 file(WRITE ${CMAKE_BINARY_DIR}/output_of_a.txt "${output}")
 EOF
@@ -97,6 +105,7 @@ EOF
   same_file "$probe/build/dist/a.8xp" "$scratch/a.8xp"
   same_file "$probe/build/B.8xp" "$scratch/b.8xp"
   same_file "$probe/build/C.8xv" "$scratch/c.8xv"
+  same_file "$probe/build/copy/B.8xp" "$scratch/b.8xp"
   check_header "$probe/build/B.8xp" 06 B 00 00
 }
 
@@ -118,7 +127,9 @@ configure_probe() {
 check_refusals() {
   local call message
   while IFS='|' read -r call message; do
-    if configure_probe refused "find_package(var8x 1.2 REQUIRED)" "$call"; then
+    # Two calls on a line of the table are two lines for CMake.
+    if configure_probe refused "find_package(var8x 1.2 REQUIRED)" \
+      "${call//) var8x_add_variable(/)$'\n'var8x_add_variable(}"; then
       fail "accepted: $call"
     fi
     # CMake wraps its messages: compare with the blanks run together.
@@ -135,6 +146,8 @@ var8x_add_variable(t NAME A INPUT x.bin VERSION 1a)|VERSION is a number from 0 t
 var8x_add_variable(t NAME A INPUT x.bin COMMENT "a;b")|COMMENT may not hold
 var8x_add_variable(t NAME A INPUT x.bin ARCHIVE)|unknown arguments: ARCHIVE
 var8x_add_variable(t NAME A INPUT x.bin TYPE)|no value after TYPE
+var8x_add_variable(a NAME A INPUT x.bin) var8x_add_variable(b NAME A INPUT y.bin)|target a makes
+var8x_add_variable(a NAME A INPUT x.bin OUTPUT A.8xp) var8x_add_variable(b NAME B INPUT x.bin OUTPUT A.8xp)|target a makes
 EOF
 }
 

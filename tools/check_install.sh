@@ -1,80 +1,170 @@
 #!/bin/sh
 # Installs the build in BUILD_DIR into a scratch prefix, as a user's
-# `cmake --install` does, and finds each file from where its tool looks for
-# it: the program on PATH runs; man finds the man page, which renders without
-# a warning and has its sections and version; bash-completion and fish load
-# the completion through XDG_DATA_DIRS; and zsh, for the Debian package's
-# prefix /usr, has the zsh completion's folder on its fpath. Which files go
-# where is install()'s to say: this lists them, and writes no list of its
+# `cmake --install` does, and checks one PART of it by finding a file from
+# where its tool looks for it:
+#
+#   program    the program on PATH runs (under VAR8X_EMULATOR, if set)
+#   man_page   groff renders the man page without a warning, with its
+#              sections and version
+#   man_path   man finds the page through MANPATH
+#   bash       bash-completion loads the completion through XDG_DATA_DIRS
+#   zsh        the completion's folder, under the build's own prefix
+#              (/usr/local, or /usr for the Debian package), is on zsh's
+#              fpath, and compinit takes _var8x from it
+#   fish       fish loads it through XDG_DATA_DIRS, and, under /usr/local
+#              with no XDG_DATA_DIRS, after README.md's line for fish
+#   uninstall  README.md's `xargs rm < build/install_manifest.txt`, and
+#              what its block does after it, remove every file and folder
+#              of var8x's that the install made
+#
+# A part whose tool is not installed exits with 77 (skipped) and says so.
+# Which files go where is install()'s to say: this writes no list of its
 # own. (The CMake package is found by tools/check_cmake_package.sh.)
+#
+#   tools/check_install.sh BUILD_DIR PART
 set -eu
-build=$1
+build=$(cd "$1" && pwd)
+part=$2
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
-cmake --install "$build" --prefix "$prefix" >/dev/null
-echo "installed:"
-(cd "$prefix" && find . -type f | sed 's|^\./|  |' | LC_ALL=C sort)
-
-out=$(PATH="$prefix/bin:$PATH" var8x 2>&1 || true)
-[ "$out" = "Bad parameters." ] || { echo "the installed var8x said: $out" >&2; exit 1; }
-[ "$(PATH="$prefix/bin:$PATH" command -v var8x)" = "$prefix/bin/var8x" ] ||
-  { echo "var8x is not installed where PATH=\$prefix/bin finds it" >&2; exit 1; }
-
-if command -v man >/dev/null; then
-  page=$(MANPATH="$prefix/share/man" man -w var8x 2>/dev/null) ||
-    { echo "man finds no page var8x under $prefix/share/man" >&2; exit 1; }
-else
-  echo "man not installed: the page is taken by its name"
-  page=$(find "$prefix" -type f -name var8x.1)
-fi
-# The page uses a table, hence -t; -ww turns on every warning.
-warnings=$(groff -t -man -Tutf8 -ww -z "$page" 2>&1)
-if [ -n "$warnings" ]; then
-  printf 'man page warnings:\n%s\n' "$warnings" >&2
+fail() {
+  echo "install_$part: $*" >&2
   exit 1
-fi
-rendered=$(groff -t -man -Tutf8 -P-cbou "$page" 2>/dev/null)
-for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" "THE OUTPUT FILE" \
-  "FILE FORMAT" LIMITS EXAMPLES "REPORTING BUGS" "SEE ALSO"; do
-  printf '%s\n' "$rendered" | grep -q "^$section" ||
-    { echo "man page lacks $section" >&2; exit 1; }
-done
-version=$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' \
-  "$(find "$prefix" -type f -name var8x-config-version.cmake)")
-printf '%s\n' "$rendered" | grep -q "var8x $version" ||
-  { echo "man page does not give the version $version" >&2; exit 1; }
+}
+skip() {
+  echo "install_$part: skipped: $*"
+  exit 77
+}
+# installed NAME: the installed file of that name, from the prefix.
+installed() {
+  (cd "$prefix" && find . -type f -name "$1" | sed 's|^\./||')
+}
+# The prefix the build was configured for, where its users install it.
+configured_prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 
-# bash-completion, where it is installed, finds the completion through
-# XDG_DATA_DIRS as it finds those under /usr/local/share and /usr/share.
-loader=/usr/share/bash-completion/bash_completion
-if [ -f "$loader" ]; then
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+case $part in
+program)
+  echo "installed:"
+  (cd "$prefix" && find . -type f | sed 's|^\./|  |' | LC_ALL=C sort)
+  found=$(PATH="$prefix/bin:$PATH" command -v var8x) || found=""
+  [ "$found" = "$prefix/bin/var8x" ] ||
+    fail "PATH=\$prefix/bin:\$PATH finds var8x at '$found'"
+  # shellcheck disable=SC2086 # the emulator's words
+  out=$(${VAR8X_EMULATOR:-} "$found" 2>&1 || true)
+  [ "$out" = "Bad parameters." ] || fail "the installed var8x said: $out"
+  ;;
+
+man_page)
+  command -v groff >/dev/null || skip "groff not installed (Debian: groff-base)"
+  page=$prefix/$(installed var8x.1)
+  # The page uses a table, hence -t; -ww turns on every warning.
+  warnings=$(groff -t -man -Tutf8 -ww -z "$page" 2>&1)
+  [ -z "$warnings" ] || fail "man page warnings:
+$warnings"
+  rendered=$(groff -t -man -Tutf8 -P-cbou "$page" 2>/dev/null)
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" "THE OUTPUT FILE" \
+    "FILE FORMAT" LIMITS EXAMPLES "REPORTING BUGS" "SEE ALSO"; do
+    printf '%s\n' "$rendered" | grep -q "^$section" || fail "man page lacks $section"
+  done
+  version=$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' \
+    "$prefix/$(installed var8x-config-version.cmake)")
+  printf '%s\n' "$rendered" | grep -q "var8x $version" ||
+    fail "man page does not give the version $version"
+  ;;
+
+man_path)
+  command -v man >/dev/null || skip "man not installed (Debian: man-db)"
+  page=$(MANPATH="$prefix/share/man" man -w var8x 2>/dev/null) ||
+    fail "man finds no page var8x under $prefix/share/man"
+  [ "$page" = "$prefix/$(installed var8x.1)" ] ||
+    fail "man found $page, not the installed page"
+  ;;
+
+bash)
+  # bash-completion finds the completion through XDG_DATA_DIRS as it finds
+  # those under /usr/local/share and /usr/share, its default.
+  loader=/usr/share/bash-completion/bash_completion
+  [ -f "$loader" ] || skip "bash-completion not installed"
   registered=$(XDG_DATA_DIRS="$prefix/share" bash -c \
     ". $loader; __load_completion var8x; complete -p var8x" 2>&1) || true
   [ "$registered" = "complete -F _var8x var8x" ] ||
-    { echo "bash-completion did not load the installed completion: $registered" >&2; exit 1; }
-else
-  echo "bash-completion not installed: its loader was not tried"
-fi
+    fail "bash-completion did not load the installed completion: $registered"
+  ;;
 
-# fish, where it is installed, loads it from the vendor directory under
-# XDG_DATA_DIRS for a var8x it finds on PATH.
-if command -v fish >/dev/null; then
-  offered=$(PATH="$prefix/bin:$PATH" XDG_DATA_DIRS="$prefix/share" \
-    fish -c 'complete -C "var8x -type "' | cut -f1 | LC_ALL=C sort | tr '\n' ' ')
-  [ "$offered" = "appv prgm protprgm " ] ||
-    { echo "fish did not load the installed completion: $offered" >&2; exit 1; }
-else
-  echo "fish not installed: its loading was not tried"
-fi
+zsh)
+  command -v zsh >/dev/null || skip "zsh not installed"
+  file=$(installed _var8x)
+  folder=$configured_prefix/$(dirname "$file")
+  if ! zsh -fc 'print -rl -- $fpath' | grep -qx "$folder"; then
+    case $configured_prefix in
+    /usr | /usr/local) fail "zsh's fpath lacks $folder, where _var8x is installed" ;;
+    *) skip "zsh looks under /usr/local and /usr, not under this build's prefix $configured_prefix: add $folder to fpath" ;;
+    esac
+  fi
+  # zsh as it would be with the scratch prefix for the configured one: its
+  # own fpath with that folder there, and compinit reading what is in it.
+  taken=$(zsh -fc '
+    fpath=("${fpath[@]/#%$1/$2}")
+    autoload -Uz compinit && compinit -u -D
+    print -r -- "for var8x: $_comps[var8x]"
+    autoload +X _var8x && print -r -- "from: $functions_source[_var8x]"' \
+    zsh "$folder" "$prefix/$(dirname "$file")" 2>&1) || true
+  [ "$taken" = "for var8x: _var8x
+from: $prefix/$file" ] || fail "compinit did not take _var8x from the fpath: $taken"
+  ;;
 
-# zsh takes completion functions from the folders on its fpath; Debian's has
-# the one that the Debian package, installed under /usr, puts _var8x in.
-if command -v zsh >/dev/null; then
-  zsh_file=$(cd "$prefix" && find . -type f -name _var8x)
-  zsh_dir=/usr/$(dirname "${zsh_file#./}")
-  zsh -fc 'print -rl -- $fpath' | grep -qx "$zsh_dir" ||
-    { echo "zsh's fpath lacks $zsh_dir, where _var8x is installed under /usr" >&2; exit 1; }
-else
-  echo "zsh not installed: its fpath was not looked at"
-fi
+fish)
+  command -v fish >/dev/null || skip "fish not installed"
+  # offered SETUP: what fish, with its own HOME and after the fish code
+  # SETUP, offers for `var8x -type ` with the installed var8x on PATH.
+  offered() {
+    PATH="$prefix/bin:$PATH" HOME="$prefix/home" \
+      fish -c "$1; complete -C 'var8x -type '" | cut -f1 | LC_ALL=C sort | tr '\n' ' '
+  }
+  # A desktop session's XDG_DATA_DIRS names /usr/local/share and /usr/share.
+  got=$(XDG_DATA_DIRS="$prefix/share" offered true)
+  [ "$got" = "appv prgm protprgm " ] ||
+    fail "fish did not load the installed completion through XDG_DATA_DIRS: $got"
+  # Without XDG_DATA_DIRS fish looks under /usr/share alone: README.md says,
+  # in its one block of fish, what to add for /usr/local.
+  if [ "$configured_prefix" = /usr/local ]; then
+    line=$(awk '/^```fish$/ { inside = 1; blocks++; next }
+      /^```/ { inside = 0 }
+      inside { print }
+      END { if (blocks != 1) exit 1 }' "$source_dir/README.md") ||
+      fail "README.md has no single block of fish"
+    line=$(printf '%s\n' "$line" | sed "s|/usr/local/|$prefix/|g")
+    got=$(unset XDG_DATA_DIRS && offered "$line")
+    [ "$got" = "appv prgm protprgm " ] ||
+      fail "fish without XDG_DATA_DIRS, after the README's line ($line), offered: $got"
+  fi
+  ;;
+
+uninstall)
+  # The README's block with that command (for /usr/local), for this build
+  # and the scratch prefix.
+  commands=$(awk '/^```sh$/ { inside = 1; block = ""; next }
+    inside && /^```$/ { inside = 0; if (block ~ /install_manifest/) { printf "%s", block; exit } next }
+    inside { block = block $0 "\n" }' "$source_dir/README.md" |
+    sed -e "s|build/install_manifest.txt|$build/install_manifest.txt|g" \
+      -e "s|/usr/local/|$prefix/|g")
+  printf '%s\n' "$commands" | grep -qF "xargs rm < $build/install_manifest.txt" ||
+    fail "README.md has no block with xargs rm < build/install_manifest.txt"
+  [ -s "$build/install_manifest.txt" ] || fail "the install wrote no install_manifest.txt"
+  sh -e -c "$commands" || fail "the README's uninstall commands failed: $commands"
+  left=$(cd "$prefix" && find . -type f)
+  [ -z "$left" ] || fail "left after the uninstall: $left"
+  left=$(cd "$prefix" && find . -type d -name var8x)
+  [ -z "$left" ] || fail "var8x's folders left after the uninstall: $left"
+  ;;
+
+*)
+  echo "usage: $0 BUILD_DIR program|man_page|man_path|bash|zsh|fish|uninstall" >&2
+  exit 2
+  ;;
+esac
+echo "install_$part: checked"

@@ -1,32 +1,48 @@
 #!/usr/bin/env bash
 # Runs README.md's commands that install the .tar.gz, into a scratch root
-# instead of / (without sudo), and checks that they install every file of
-# the archive but its README and licence, each once and byte for byte, with
-# the archive's executable as the one executable, and that it runs.
+# instead of / (without root), and checks that they install every file of
+# the archive but its README, licence and HTML manual, each once and byte
+# for byte, with the archive's executable as the one executable, and that
+# it runs; then runs the README's commands that uninstall it, and checks
+# that they leave no file and no folder of var8x's behind.
 #
 #   tools/check_readme_install.sh ARCHIVE
+#
+# A var8x for another processor runs under VAR8X_EMULATOR (words split by
+# blanks).
 set -euo pipefail
 check=check_readme_install
 source "$(dirname "$0")/check_lib.sh"
 archive=$(cd "$(dirname "${1:?archive}")" && pwd)/$(basename "$1")
+name=$(basename "$archive" .tar.gz)
 root=$scratch/root
 download=$scratch/download
 unpacked=$scratch/unpacked
-mkdir -p "$root" "$download" "$unpacked"
+mkdir -p "$root/usr/local" "$root/etc" "$download" "$unpacked"
 cp "$archive" "$download/"
 tar -xzf "$archive" -C "$unpacked" --strip-components=1
 
-# The first sh block after the README's heading "### The archive".
-awk '/^### The archive$/ { section = 1; next }
-     section && /^```sh$/ { inside = 1; next }
-     inside && /^```$/ { exit }
-     inside { print }' "$source_dir/README.md" >"$scratch/install.sh"
+# block N: the Nth sh block after the README's heading "### The archive",
+# run against the scratch root and with this archive's name.
+block() {
+  awk -v wanted="$1" '/^### The archive$/ { section = 1; next }
+       section && /^### / { exit }
+       section && /^```sh$/ { inside = 1; blocks++; next }
+       inside && /^```$/ { inside = 0; if (blocks == wanted) exit; next }
+       inside && blocks == wanted { print }' "$source_dir/README.md" |
+    sed -e "s|var8x-[0-9.]*-linux-x86_64|$name|g" -e "s|/usr/local|$root/usr/local|g" \
+      -e "s|/etc/|$root/etc/|g"
+}
+block 1 >"$scratch/install.sh"
+block 2 >"$scratch/uninstall.sh"
 grep -q 'install -Dm755' "$scratch/install.sh" ||
   fail "README.md has no install commands under \"### The archive\""
-sed -i -e 's|sudo ||' -e "s|/usr/local|$root/usr/local|g" \
-  -e "s|/etc/|$root/etc/|g" "$scratch/install.sh"
+grep -q 'rm ' "$scratch/uninstall.sh" ||
+  fail "README.md has no uninstall commands under \"### The archive\""
+! grep -q 'sudo' "$scratch/install.sh" "$scratch/uninstall.sh" ||
+  fail "README.md's commands need sudo, which a minimal system lacks"
 (cd "$download" && bash -e "$scratch/install.sh") ||
-  fail "the README's install commands failed (is the archive's name in them $(basename "$archive")?)"
+  fail "the README's install commands failed"
 
 # contents DIR [FIND-TESTS...]: for each regular file that the tests pick,
 # whether it is executable, and its SHA-256; one line each, sorted.
@@ -42,7 +58,7 @@ contents() {
 # Installed files are 644 or 755, as the commands say with -m.
 odd=$(cd "$root" && find . -type f ! -perm 644 ! -perm 755)
 [ -z "$odd" ] || fail "installed with other modes: $odd"
-expected=$(contents "$unpacked" ! -path ./README.md ! -path ./LICENSE)
+expected=$(contents "$unpacked" ! -path ./README.md ! -path ./LICENSE ! -path ./var8x.1.html)
 found=$(contents "$root")
 [ "$found" = "$expected" ] ||
   fail "the README's commands installed other files than the archive's:
@@ -52,6 +68,15 @@ the archive's:
 $expected
 installed files: $(cd "$root" && find . -type f | LC_ALL=C sort | tr '\n' ' ')"
 program=$(cd "$root" && find . -type f -perm 755)
-[ "$("$root/$program" 2>&1 || true)" = "Bad parameters." ] ||
+# shellcheck disable=SC2086 # the emulator's words
+[ "$(${VAR8X_EMULATOR:-} "$root/$program" 2>&1 || true)" = "Bad parameters." ] ||
   fail "the installed ${program#./} does not run"
-echo "$check: the README's install commands install the archive"
+
+(bash -e "$scratch/uninstall.sh") || fail "the README's uninstall commands failed"
+left=$(cd "$root" && find . -type f)
+[ -z "$left" ] || fail "the README's uninstall commands left: $left"
+# Only the folders that hold nothing of var8x's may stay: those that
+# install -D made on the way (a system has most of them already).
+left=$(cd "$root" && find . -depth -type d -name var8x)
+[ -z "$left" ] || fail "the README's uninstall commands left var8x's folders: $left"
+echo "$check: the README's commands install the archive and uninstall it"

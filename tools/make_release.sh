@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Makes every package of a release from this tree into OUT_DIR, with the
+# bill of materials and SHA256SUMS beside them:
+#
+#   var8x_<version>_amd64.deb, var8x_<version>_arm64.deb   dpkg-buildpackage
+#   var8x-<version>-linux-x86_64.tar.gz, ...-web.zip       the package workflow
+#   var8x-<version>-linux-aarch64.tar.gz                   the arm64 preset
+#   var8x-<version>-win64.zip                              the windows preset
+#   var8x-<version>.spdx                                   tools/make_sbom.sh
+#   SHA256SUMS                                             every file above
+#
+#   tools/make_release.sh OUT_DIR
+#
+# Run it in a clean clone or a fresh `git archive` tree. It builds what it
+# needs without the tests (the workflows run those): the page unless
+# build-web/web holds one already, the archives in the presets' folders,
+# the .debs in clean copies of the tree (tools/build_deb.sh; the amd64 one
+# runs the suite unless DEB_BUILD_OPTIONS holds nocheck). The tools it
+# needs are listed in CONTRIBUTING.md, under Packages.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:?output folder}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+if [ -n "$(ls -A "$out")" ]; then
+  echo "make_release: $out is not empty" >&2
+  exit 1
+fi
+read -r version _ < <(cmake -DSOURCE_DIR=. -P cmake/release.cmake)
+
+# What the tree holds before anything is built in it: its bill of
+# materials, and the .debs, built from copies of it.
+tools/make_sbom.sh . "$out/var8x-$version.spdx"
+tools/build_deb.sh . "$out"
+tools/build_deb.sh --arch arm64 . "$out"
+
+if [ ! -f build-web/web/index.html ]; then
+  cmake --preset web -DVAR8X_WEB_TESTS=OFF
+  cmake --build --preset web
+fi
+cmake --workflow --preset package
+cmake --preset arm64
+cmake --build --preset arm64 --target var8x var8x_archive_top
+cpack --preset arm64
+cmake --preset windows
+cmake --build --preset windows --target var8x var8x_archive_top
+cpack --preset windows
+
+for package in build/var8x-"$version"-linux-x86_64.tar.gz build/var8x-"$version"-web.zip \
+  build-arm64/var8x-"$version"-linux-aarch64.tar.gz build-windows/var8x-"$version"-win64.zip; do
+  [ -f "$package" ] || { echo "make_release: $package was not made" >&2; exit 1; }
+  cp "$package" "$out/"
+done
+(cd "$out" && LC_ALL=C sha256sum -- var8x* >SHA256SUMS)
+echo "make_release: $out:"
+(cd "$out" && ls -l)
