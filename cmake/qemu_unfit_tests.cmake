@@ -13,6 +13,7 @@ set(var8x_no_fsgetxattr
   Var8xTest.ConcurrentWritersEachLeaveOneWholeFile
   Var8xTest.AnotherUsersRunWritesOnlyWhatThatUserMay
   Var8xTest.AReplacementIsFlushedBeforeItTakesTheOldName
+  Var8xTest.AFileMadeMeanwhileUnderTheNewFilesNameIsReplaced
   Var8xTest.EveryStepOfAReplacementEndsAsItsTableSays
   Var8xTest.TheNamedFallbackGivesWhatTheShellGives
   OutputFileTest.WritesANewFileOrReplacesAnOldOneAndNothingElse
