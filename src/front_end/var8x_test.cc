@@ -441,11 +441,14 @@ TEST_F(Var8xTest, AnotherUsersRunWritesOnlyWhatThatUserMay) {
   ASSERT_EQ(shell("chown 1001:1001 readonly.8xp && chmod 444 readonly.8xp &&"
                   " chown 1002:1002 theirs.8xp && chmod 666 theirs.8xp"),
             0);
+  // A copy that the other user can reach: the build tree may lie in a
+  // folder that only its owner may enter (a package build's, say).
+  std::filesystem::copy_file(var8x_path(), file(".var8x"));
   // What the run printed stays in two files, read once the child is done.
   const auto as_1001 = [this](const char* output) {
     Var8xRun r;
     r.status = as_user(1001, [&] {
-      return shell(var8x_command({"A", "-of", output}) + " >.stdout 2>.stderr");
+      return shell("./.var8x A -of " + quote(output) + " >.stdout 2>.stderr");
     });
     r.out = take(".stdout");
     r.err = take(".stderr");
