@@ -122,3 +122,13 @@ function(var8x_add_tool_test name tool)
   endif()
   set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
 endfunction()
+
+# Gives the tests of `target` the real published files, where the checkout
+# has them beside it; without them those tests are skipped and say so. Under
+# wine the host's path to them has not been tried: there they are left out.
+function(var8x_use_corpus target)
+  if(NOT WIN32)
+    target_compile_definitions(${target} PRIVATE
+      VAR8X_CORPUS_DIR="${VAR8X_CORPUS_DIR}")
+  endif()
+endfunction()

@@ -17,6 +17,7 @@
 #include <windows.h>
 #else
 #include <grp.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -313,6 +314,29 @@ inline int as_user(unsigned id, const std::function<int()>& body) {
 
 #define NEEDS_ROOT() \
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to act as other users"
+
+// The signals whose default action ends a process, but SIGKILL, which
+// nothing can catch: the real-time ones too.
+inline std::vector<int> ending_signals() {
+  std::vector<int> signals = {
+      SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,
+      SIGFPE,    SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM,
+      SIGXCPU,   SIGXFSZ, SIGPROF, SIGSYS,  SIGVTALRM,
+#ifdef SIGPOLL
+      SIGPOLL,
+#endif
+#ifdef SIGPWR
+      SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+      SIGSTKFLT,
+#endif
+  };
+#ifdef SIGRTMIN
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) signals.push_back(s);
+#endif
+  return signals;
+}
 #endif  // _WIN32
 
 #if defined(__linux__)

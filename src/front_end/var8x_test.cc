@@ -689,17 +689,6 @@ std::string without_proc(const std::string& script) {
          quote("mount -t tmpfs none /proc && " + script);
 }
 
-// The signals that end a process by default, but SIGPIPE and SIGXFSZ,
-// which var8x ignores so that they are write errors.
-std::vector<int> ending_signals() {
-  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,
-                              SIGABRT, SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,
-                              SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM,
-                              SIGPROF, SIGPOLL, SIGPWR,  SIGSYS,  SIGSTKFLT};
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) signals.push_back(s);
-  return signals;
-}
-
 // A run that a signal ends between writing the new file and renaming it (at
 // its flush) leaves the old file and nothing else: with a nameless
 // temporary file whatever the signal, SIGKILL too; where the system gives no
@@ -719,6 +708,8 @@ TEST_F(Var8xTest, AKilledRunLeavesTheOldFileAndNothingElse) {
   std::vector<Case> cases = {
       {SIGKILL, false}, {SIGTERM, false}, {SIGQUIT, false}, {SIGRTMIN, false}};
   for (int s : ending_signals()) {
+    // var8x ignores them, so that they are write errors.
+    if (s == SIGPIPE || s == SIGXFSZ) continue;
     const bool fault =
         s == SIGSEGV || s == SIGBUS || s == SIGFPE || s == SIGILL;
     if (hide_proc && !(fault && SANITIZED)) cases.push_back({s, true});

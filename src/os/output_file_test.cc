@@ -626,24 +626,7 @@ TEST_F(OutputFileTest, AnAppendOnlyDirectoryKeepsNothingButItsFiles) {
 // the process takes the name with it, and still ends the process.
 TEST_F(OutputFileTest,
        EverySignalThatEndsTheProcessRemovesANamedTemporaryFile) {
-  std::vector<int> signals = {
-      SIGHUP,    SIGINT,  SIGQUIT, SIGTERM,   SIGALRM, SIGUSR1, SIGUSR2,
-      SIGXCPU,   SIGXFSZ, SIGPIPE, SIGVTALRM, SIGPROF, SIGSYS,  SIGTRAP,
-      SIGABRT,   SIGBUS,  SIGSEGV, SIGILL,    SIGFPE,
-#ifdef SIGPOLL
-      SIGPOLL,
-#endif
-#ifdef SIGPWR
-      SIGPWR,
-#endif
-#ifdef SIGSTKFLT
-      SIGSTKFLT,
-#endif
-  };
-#ifdef SIGRTMIN
-  signals.insert(signals.end(), {SIGRTMIN, SIGRTMIN + 1, SIGRTMAX});
-#endif
-  for (int signal_number : signals) {
+  for (int signal_number : ending_signals()) {
     SCOPED_TRACE(strsignal(signal_number));
     const pid_t child = fork();
     if (child == 0) {
