@@ -1023,16 +1023,20 @@ test('screenshots: desktop, phone, several files and the look inside',
            ['SCORES.bin', support.counting(64, 9)]]],
          // Tall enough for the whole table in the result's column.
          ['hex', { width: 1280, height: 1360 }, null, [['GUESS.8xp', GUESS()]]],
+         ['desktop-dark', VIEWPORTS.desktop, options,
+          [['GUESSNUM.bin', support.counting(1681, 3)]], 'dark'],
+         ['phone-dark', VIEWPORTS.phone, null, [['GUESS.8xp', GUESS()]], 'dark'],
        ];
-       for (const [name, viewport, prepare, files] of shots) {
+       for (const [name, viewport, prepare, files, scheme] of shots) {
          const page = await open(`${origin}/`, { viewport });
+         if (scheme) await page.emulateMedia({ colorScheme: scheme });
          if (prepare) await prepare(page);
          await give(page, files);
          if (name === 'hex') await page.click('#hex-view summary');
          await page.evaluate(() => document.activeElement.blur());
          await page.screenshot({
            path: path.join(support.SCREENSHOT_DIR, `page-${name}.png`),
-           fullPage: name === 'phone',
+           fullPage: name.startsWith('phone'),
          });
          await page.close();
        }
