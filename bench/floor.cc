@@ -1,7 +1,7 @@
 // The least a conversion to a variable file can cost: read the payload whole,
 // lay the file out around it with its checksum, write it to a new file. No
 // checks, no options, no atomic replacement. bench/run.sh builds it with -O3
-// and counts its instructions beside var8x's.
+// and counts its instructions beside wrap8x's.
 //   floor INPUT OUTPUT
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Whole-process cost of var8x, next to cp of the same file in the same run:
+# Whole-process cost of wrap8x, next to cp of the same file in the same run:
 #   - instructions per run, counted by callgrind (repeatable on a busy machine),
 #     beside a floor: bench/floor.cc, the least a conversion can do, built
 #     with -O3;
-#   - wall time with hyperfine: var8x and cp timed together in each of several
+#   - wall time with hyperfine: wrap8x and cp timed together in each of several
 #     rounds, each run writing a new file, and the median of the rounds'
 #     ratios of their median times.
 # Four conversions: a 65,460-byte payload to a variable file and back, and an
@@ -29,25 +29,25 @@ command -v hyperfine >/dev/null || need+=(hyperfine)
 tools/apt_install.sh "${need[@]}"
 
 cmake --workflow --preset release >/dev/null
-var8x=$PWD/build/var8x
+wrap8x=$PWD/build/wrap8x
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# Static, as the release var8x is, so that both pay the same start-up.
+# Static, as the release wrap8x is, so that both pay the same start-up.
 ${CXX:-g++} -std=c++20 -O3 -static bench/floor.cc -o "$work/floor"
 floor=$work/floor
 cd "$work"
-yes 'var8x benchmark payload' | head -c 65460 >large.bin || true
+yes 'wrap8x benchmark payload' | head -c 65460 >large.bin || true
 : >empty.bin
-"$var8x" LARGE -if large.bin -of large.8xp >/dev/null
-"$var8x" EMPTY -if empty.bin -of empty.8xp >/dev/null
+"$wrap8x" LARGE -if large.bin -of large.8xp >/dev/null
+"$wrap8x" EMPTY -if empty.bin -of empty.8xp >/dev/null
 
 instructions() {
   valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
     sed -n 's/.*Collected : //p'
 }
 
-# Times var8x and cp of the same input with hyperfine, in ROUNDS rounds of
-# RUNS runs each, and prints the medians of var8x's and cp's median times (in
+# Times wrap8x and cp of the same input with hyperfine, in ROUNDS rounds of
+# RUNS runs each, and prints the medians of wrap8x's and cp's median times (in
 # microseconds) and of the rounds' ratios between them. PREPARE runs before
 # every run of either.
 wall() {
@@ -56,8 +56,8 @@ wall() {
   local round
   for ((round = 0; round < rounds; round++)); do
     hyperfine -N --style none --warmup 5 --runs "$runs" --export-csv round.csv \
-      --prepare "$prepare" "$var8x $*" "cp $input copy.out" >/dev/null 2>&1
-    # Columns: command,mean,stddev,median,...; the first data row is var8x.
+      --prepare "$prepare" "$wrap8x $*" "cp $input copy.out" >/dev/null 2>&1
+    # Columns: command,mean,stddev,median,...; the first data row is wrap8x.
     awk -F, 'NR == 2 { v = $4 } NR == 3 { c = $4 } END { print v * 1e6, c * 1e6, v / c }' round.csv
   done | awk '
     function median(a, n,   i, j, t) {
@@ -69,8 +69,8 @@ wall() {
 }
 
 status=0
-printf '%-26s %11s %11s %11s %9s %9s %7s\n' conversion "var8x instr" "floor instr" "cp instr" \
-  "var8x us" "cp us" ratio
+printf '%-26s %11s %11s %11s %9s %9s %7s\n' conversion "wrap8x instr" "floor instr" "cp instr" \
+  "wrap8x us" "cp us" ratio
 # Every run writes a new file: the output and cp's copy are removed first.
 NEW_FILE="rm -f out.8xp out.bin copy.out"
 run_case() {
@@ -78,7 +78,7 @@ run_case() {
   shift 4
   local iv if ic
   rm -f out.8xp out.bin
-  iv=$(instructions "$var8x" "$@")
+  iv=$(instructions "$wrap8x" "$@")
   if=-
   [ "$floor_input" = - ] || if=$(instructions "$floor" "$floor_input" floor.out)
   ic=$(instructions cp "$input" copy.out)
@@ -96,7 +96,7 @@ run_case "to, empty" $MAX_INSTRUCTIONS_EMPTY empty.bin empty.bin EMPTY -if empty
 run_case "from, empty" $MAX_INSTRUCTIONS_EMPTY empty.8xp - -mode from -if empty.8xp -of out.bin
 # Replacing an existing file adds its flush to the disk (fdatasync) before
 # the rename; cp, which truncates the old file in place, does none.
-"$var8x" LARGE -if large.bin -of out.8xp >/dev/null
+"$wrap8x" LARGE -if large.bin -of out.8xp >/dev/null
 cp large.bin copy.out
 read -r tv tc ratio < <(wall true large.bin LARGE -if large.bin -of out.8xp)
 printf '%-26s %11s %11s %11s %9s %9s %7s %s\n' "to, 65460 bytes, replacing" - - - "$tv" "$tc" "$ratio" "(no target)"

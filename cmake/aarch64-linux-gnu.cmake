@@ -1,6 +1,6 @@
 # Cross-compiles for 64-bit ARM Linux (arm64, aarch64) with Debian's
 # g++-aarch64-linux-gnu. The test programs, and through
-# VAR8X_TESTED_PROGRAM the var8x they start, run under qemu-user, with the
+# WRAP8X_TESTED_PROGRAM the wrap8x they start, run under qemu-user, with the
 # cross toolchain's libraries as the root of the programs' library paths.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)

@@ -12,65 +12,65 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-# The CMake package for calculator projects: find_package(var8x) gives the
-# imported executable var8x::var8x and var8x_add_variable(). The config file
+# The CMake package for calculator projects: find_package(wrap8x) gives the
+# imported executable wrap8x::wrap8x and wrap8x_add_variable(). The config file
 # finds the program relative to itself, so the files work under any prefix.
 if(WIN32)
-  set(VAR8X_CONFIG_PROGRAM var8x.exe)
+  set(WRAP8X_CONFIG_PROGRAM wrap8x.exe)
 else()
-  set(VAR8X_CONFIG_PROGRAM ${CMAKE_INSTALL_BINDIR}/var8x)
+  set(WRAP8X_CONFIG_PROGRAM ${CMAKE_INSTALL_BINDIR}/wrap8x)
 endif()
-configure_file(cmake/var8x-config.cmake.in var8x-config.cmake @ONLY)
-write_basic_package_version_file(var8x-config-version.cmake
+configure_file(cmake/wrap8x-config.cmake.in wrap8x-config.cmake @ONLY)
+write_basic_package_version_file(wrap8x-config-version.cmake
   COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
-install(FILES ${PROJECT_BINARY_DIR}/var8x-config.cmake
-              ${PROJECT_BINARY_DIR}/var8x-config-version.cmake
-        DESTINATION lib/cmake/var8x COMPONENT cmake_package)
+install(FILES ${PROJECT_BINARY_DIR}/wrap8x-config.cmake
+              ${PROJECT_BINARY_DIR}/wrap8x-config-version.cmake
+        DESTINATION lib/cmake/wrap8x COMPONENT cmake_package)
 
 if(WIN32)
   # A zip to unpack anywhere: the program with its README beside it.
-  install(TARGETS var8x RUNTIME DESTINATION . COMPONENT program)
+  install(TARGETS wrap8x RUNTIME DESTINATION . COMPONENT program)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME "var8x-${PROJECT_VERSION}-win64")
+  set(CPACK_PACKAGE_FILE_NAME "wrap8x-${PROJECT_VERSION}-win64")
 
   # What Explorer shows under the program's Properties: its name, version,
   # description and licence, with the licence's own copyright line.
   enable_language(RC)
-  file(STRINGS LICENSE var8x_copyright REGEX "^Copyright " LIMIT_COUNT 1)
-  string(REPLACE "\"" "\"\"" var8x_copyright "${var8x_copyright}")
-  configure_file(cmake/var8x.rc.in var8x.rc @ONLY)
-  target_sources(var8x PRIVATE ${PROJECT_BINARY_DIR}/var8x.rc)
+  file(STRINGS LICENSE wrap8x_copyright REGEX "^Copyright " LIMIT_COUNT 1)
+  string(REPLACE "\"" "\"\"" wrap8x_copyright "${wrap8x_copyright}")
+  configure_file(cmake/wrap8x.rc.in wrap8x.rc @ONLY)
+  target_sources(wrap8x PRIVATE ${PROJECT_BINARY_DIR}/wrap8x.rc)
 else()
-  install(TARGETS var8x RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  install(TARGETS wrap8x RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
           COMPONENT program)
   set(CPACK_GENERATOR TGZ)
-  string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" var8x_platform_name)
-  set(CPACK_PACKAGE_FILE_NAME "var8x-${PROJECT_VERSION}-${var8x_platform_name}")
+  string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" wrap8x_platform_name)
+  set(CPACK_PACKAGE_FILE_NAME "wrap8x-${PROJECT_VERSION}-${wrap8x_platform_name}")
 endif()
 
-# The archive's top: README.md, LICENSE and manual/var8x.1.html, copied by
-# var8x_archive_top, which the package builds ask for, with modes of their
+# The archive's top: README.md, LICENSE and manual/wrap8x.1.html, copied by
+# wrap8x_archive_top, which the package builds ask for, with modes of their
 # own (cmake/stage_files.cmake).
-set(var8x_archive_top ${PROJECT_BINARY_DIR}/archive-top)
-set(var8x_archive_top_sources ${PROJECT_SOURCE_DIR}/README.md
-    ${PROJECT_SOURCE_DIR}/LICENSE ${VAR8X_MANUAL_DIR}/var8x.1.html)
-set(var8x_archive_top_files)
-foreach(file IN LISTS var8x_archive_top_sources)
+set(wrap8x_archive_top ${PROJECT_BINARY_DIR}/archive-top)
+set(wrap8x_archive_top_sources ${PROJECT_SOURCE_DIR}/README.md
+    ${PROJECT_SOURCE_DIR}/LICENSE ${WRAP8X_MANUAL_DIR}/wrap8x.1.html)
+set(wrap8x_archive_top_files)
+foreach(file IN LISTS wrap8x_archive_top_sources)
   get_filename_component(name ${file} NAME)
-  list(APPEND var8x_archive_top_files ${var8x_archive_top}/${name})
+  list(APPEND wrap8x_archive_top_files ${wrap8x_archive_top}/${name})
 endforeach()
-add_custom_command(OUTPUT ${var8x_archive_top_files}
-  COMMAND ${CMAKE_COMMAND} -DDESTINATION=${var8x_archive_top}
-          "-DSOURCES=${var8x_archive_top_sources}"
+add_custom_command(OUTPUT ${wrap8x_archive_top_files}
+  COMMAND ${CMAKE_COMMAND} -DDESTINATION=${wrap8x_archive_top}
+          "-DSOURCES=${wrap8x_archive_top_sources}"
           -P ${PROJECT_SOURCE_DIR}/cmake/stage_files.cmake
-  DEPENDS ${var8x_archive_top_sources} ${PROJECT_SOURCE_DIR}/cmake/stage_files.cmake
+  DEPENDS ${wrap8x_archive_top_sources} ${PROJECT_SOURCE_DIR}/cmake/stage_files.cmake
   VERBATIM)
-add_custom_target(var8x_archive_top DEPENDS ${var8x_archive_top_files})
-add_dependencies(var8x_archive_top var8x_manual_html)
+add_custom_target(wrap8x_archive_top DEPENDS ${wrap8x_archive_top_files})
+add_dependencies(wrap8x_archive_top wrap8x_manual_html)
 
-set(CPACK_PACKAGE_NAME var8x)
+set(CPACK_PACKAGE_NAME wrap8x)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_INSTALLED_DIRECTORIES "${var8x_archive_top};.")
+set(CPACK_INSTALLED_DIRECTORIES "${wrap8x_archive_top};.")
 set(CPACK_STRIP_FILES ON)
 # Directories that install() creates get these modes whatever the umask,
 # so that two builds of the packages are the same byte for byte.
@@ -79,7 +79,7 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     WORLD_READ WORLD_EXECUTE)
 # Read by cpack for each package it makes: the time of every file in it.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/source_date_epoch.cmake)
-set(CPACK_VAR8X_RELEASE_EPOCH ${VAR8X_RELEASE_EPOCH})
+set(CPACK_WRAP8X_RELEASE_EPOCH ${WRAP8X_RELEASE_EPOCH})
 include(CPack)
 # The browser page's zip, of a page built beforehand by the web preset.
 include(cmake/web_zip.cmake)
@@ -87,7 +87,7 @@ include(cmake/web_zip.cmake)
 if(BUILD_TESTING AND WIN32)
   add_test(NAME windows_version_resource
            COMMAND bash ${PROJECT_SOURCE_DIR}/tools/check_version_resource.sh
-                   ${CMAKE_RC_COMPILER} $<TARGET_FILE:var8x> ${PROJECT_VERSION}
+                   ${CMAKE_RC_COMPILER} $<TARGET_FILE:wrap8x> ${PROJECT_VERSION}
                    ${PROJECT_DESCRIPTION})
 endif()
 if(BUILD_TESTING AND NOT WIN32)
@@ -95,18 +95,18 @@ if(BUILD_TESTING AND NOT WIN32)
   # file where it looks: the program on PATH, man and groff, each shell's
   # completion loader, and the uninstall by install_manifest.txt. A part
   # whose tool is missing is reported as skipped, with its reason.
-  set(var8x_emulator "")
+  set(wrap8x_emulator "")
   if(CMAKE_CROSSCOMPILING_EMULATOR)
-    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " var8x_emulator)
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " wrap8x_emulator)
   endif()
   foreach(part program man_page man_path bash zsh fish uninstall)
     add_test(NAME install_${part}
              COMMAND sh ${PROJECT_SOURCE_DIR}/tools/check_install.sh
                      ${PROJECT_BINARY_DIR} ${part})
     set_tests_properties(install_${part} PROPERTIES SKIP_RETURN_CODE 77
-                         ENVIRONMENT "VAR8X_EMULATOR=${var8x_emulator}")
+                         ENVIRONMENT "WRAP8X_EMULATOR=${wrap8x_emulator}")
   endforeach()
-  # The CMake example and the README's make rules against an installed var8x.
+  # The CMake example and the README's make rules against an installed wrap8x.
   add_test(NAME cmake_package_example
            COMMAND bash ${PROJECT_SOURCE_DIR}/tools/check_cmake_package.sh
                    --build-dir ${PROJECT_BINARY_DIR})
@@ -114,7 +114,7 @@ if(BUILD_TESTING AND NOT WIN32)
            COMMAND bash ${PROJECT_SOURCE_DIR}/tools/check_make_rules.sh
                    --build-dir ${PROJECT_BINARY_DIR})
   set_tests_properties(cmake_package_example makefile_rules_example PROPERTIES
-                       ENVIRONMENT "CMAKE_GENERATOR=${CMAKE_GENERATOR};VAR8X_EMULATOR=${var8x_emulator}"
+                       ENVIRONMENT "CMAKE_GENERATOR=${CMAKE_GENERATOR};WRAP8X_EMULATOR=${wrap8x_emulator}"
                        SKIP_RETURN_CODE 77)
   # The home page and the bug-report address where users read them: the
   # README, the man page, the CMake package and debian/rules' fields.

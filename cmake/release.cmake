@@ -3,12 +3,12 @@
 # project()'s; its date is the one CHANGELOG.md gives that version, so that
 # a tree without git (a source archive) dates its packages and its man page
 # as a clone does; its home page is project()'s HOMEPAGE_URL and its
-# bug-report address VAR8X_BUG_REPORT_URL, both empty while var8x has none.
+# bug-report address WRAP8X_BUG_REPORT_URL, both empty while wrap8x has none.
 
-# var8x_release_date(VERSION CHANGELOG DATE EPOCH): DATE is the YYYY-MM-DD of
+# wrap8x_release_date(VERSION CHANGELOG DATE EPOCH): DATE is the YYYY-MM-DD of
 # the heading "## [VERSION] - YYYY-MM-DD" in CHANGELOG, EPOCH its midnight
 # UTC in seconds since 1970.
-function(var8x_release_date version changelog date_out epoch_out)
+function(wrap8x_release_date version changelog date_out epoch_out)
   file(STRINGS "${changelog}" headings REGEX "^## \\[")
   string(REPLACE "." "\\." escaped "${version}")
   set(date "")
@@ -49,24 +49,24 @@ if(CMAKE_SCRIPT_MODE_FILE)
   # cmake -DSOURCE_DIR=DIR -P cmake/release.cmake: prints the version, the
   # date and its epoch on one line, for the scripts that make a release.
   file(STRINGS "${SOURCE_DIR}/CMakeLists.txt" project_line
-       REGEX "^project\\(var8x VERSION ")
+       REGEX "^project\\(wrap8x VERSION ")
   if(NOT project_line MATCHES "VERSION ([0-9]+\\.[0-9]+\\.[0-9]+)")
-    message(FATAL_ERROR "${SOURCE_DIR}/CMakeLists.txt: no project(var8x VERSION x.y.z")
+    message(FATAL_ERROR "${SOURCE_DIR}/CMakeLists.txt: no project(wrap8x VERSION x.y.z")
   endif()
   set(version ${CMAKE_MATCH_1})
-  var8x_release_date(${version} "${SOURCE_DIR}/CHANGELOG.md" date epoch)
+  wrap8x_release_date(${version} "${SOURCE_DIR}/CHANGELOG.md" date epoch)
   execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${version} ${date} ${epoch}")
   return()
 endif()
 
-var8x_release_date(${PROJECT_VERSION} "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
-                   VAR8X_RELEASE_DATE VAR8X_RELEASE_EPOCH)
+wrap8x_release_date(${PROJECT_VERSION} "${PROJECT_SOURCE_DIR}/CHANGELOG.md"
+                   WRAP8X_RELEASE_DATE WRAP8X_RELEASE_EPOCH)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              "${PROJECT_SOURCE_DIR}/CHANGELOG.md")
 
-set(VAR8X_BUG_REPORT_URL "" CACHE STRING
+set(WRAP8X_BUG_REPORT_URL "" CACHE STRING
     "Where users report bugs (an https: page or a mailto: address); empty while there is none")
-foreach(url PROJECT_HOMEPAGE_URL VAR8X_BUG_REPORT_URL)
+foreach(url PROJECT_HOMEPAGE_URL WRAP8X_BUG_REPORT_URL)
   # Each lands in roff, CMake and the Debian control file as it is.
   if(NOT "${${url}}" STREQUAL "" AND NOT "${${url}}" MATCHES "^(https?://|mailto:)[^ \t\"'\\\\;]+$")
     message(FATAL_ERROR "${url} is \"${${url}}\": give an http(s): or "
@@ -76,18 +76,18 @@ endforeach()
 
 # What the README and the man page tell a user who found a bug, in plain
 # text; tools/check_home.sh holds the README to it.
-if(VAR8X_BUG_REPORT_URL MATCHES "^mailto:(.*)")
-  set(VAR8X_BUG_REPORT_TEXT "Report bugs to ${CMAKE_MATCH_1}.")
-elseif(VAR8X_BUG_REPORT_URL)
-  set(VAR8X_BUG_REPORT_TEXT "Report bugs at ${VAR8X_BUG_REPORT_URL}.")
+if(WRAP8X_BUG_REPORT_URL MATCHES "^mailto:(.*)")
+  set(WRAP8X_BUG_REPORT_TEXT "Report bugs to ${CMAKE_MATCH_1}.")
+elseif(WRAP8X_BUG_REPORT_URL)
+  set(WRAP8X_BUG_REPORT_TEXT "Report bugs at ${WRAP8X_BUG_REPORT_URL}.")
 elseif(PROJECT_HOMEPAGE_URL)
-  set(VAR8X_BUG_REPORT_TEXT "var8x has no bug-report address yet: report a "
+  set(WRAP8X_BUG_REPORT_TEXT "wrap8x has no bug-report address yet: report a "
       "bug through its home page, ${PROJECT_HOMEPAGE_URL}.")
 else()
-  set(VAR8X_BUG_REPORT_TEXT "var8x has no public home page or bug-report "
-      "address yet: report a bug to whoever you got var8x from, the person, "
+  set(WRAP8X_BUG_REPORT_TEXT "wrap8x has no public home page or bug-report "
+      "address yet: report a bug to whoever you got wrap8x from, the person, "
       "site or distribution that gave you its package or its source.")
 endif()
-string(JOIN "" VAR8X_BUG_REPORT_TEXT ${VAR8X_BUG_REPORT_TEXT})
+string(JOIN "" WRAP8X_BUG_REPORT_TEXT ${WRAP8X_BUG_REPORT_TEXT})
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/bug-report.txt
-     CONTENT "${VAR8X_BUG_REPORT_TEXT}\n")
+     CONTENT "${WRAP8X_BUG_REPORT_TEXT}\n")

@@ -2,33 +2,33 @@
 # and the functions that the rooms add their tests with.
 #
 # CTest's BUILD_TESTING, here OFF unless asked for: a plain configure, and the
-# release preset, build var8x alone and need no GoogleTest. The test workflow
+# release preset, build wrap8x alone and need no GoogleTest. The test workflow
 # and the developer presets turn it on.
 option(BUILD_TESTING "Build the tests (the C++ suite needs GoogleTest)" OFF)
 include(CTest)
 
 if(BUILD_TESTING)
-  set(VAR8X_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/corpus/real"
+  set(WRAP8X_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/corpus/real"
       CACHE PATH "Directory of real variable files with a MANIFEST.tsv")
 endif()
 
 # The C++ suite runs natively (under wine for Windows); the browser page's
 # build has tests of its own, in web/.
 if(BUILD_TESTING AND NOT EMSCRIPTEN)
-  set(var8x_cxx_tests ON)
+  set(wrap8x_cxx_tests ON)
 else()
-  set(var8x_cxx_tests OFF)
+  set(wrap8x_cxx_tests OFF)
 endif()
 
-if(var8x_cxx_tests)
+if(wrap8x_cxx_tests)
   # A cross or libc++ build cannot link the system's GoogleTest, which was
   # built for the host's libstdc++; it builds one from source instead.
-  set(VAR8X_GTEST_SOURCE_DIR "" CACHE PATH
+  set(WRAP8X_GTEST_SOURCE_DIR "" CACHE PATH
       "Build GoogleTest from these sources (such as /usr/src/googletest)")
-  if(VAR8X_GTEST_SOURCE_DIR)
+  if(WRAP8X_GTEST_SOURCE_DIR)
     set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-    add_subdirectory(${VAR8X_GTEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL SYSTEM)
+    add_subdirectory(${WRAP8X_GTEST_SOURCE_DIR} googletest EXCLUDE_FROM_ALL SYSTEM)
     # GCC 12 at -O3 takes a std::string insert in GoogleTest's own
     # gtest.cc for an overlapping copy of 2^63 bytes (GCC bug 105651), as
     # the aarch64 compiler does: its sources are not ours to change.
@@ -41,7 +41,7 @@ if(var8x_cxx_tests)
     if(NOT GTest_FOUND)
       message(FATAL_ERROR "The tests (BUILD_TESTING) need GoogleTest: install "
                           "it (Debian: libgtest-dev), or name its sources with "
-                          "-DVAR8X_GTEST_SOURCE_DIR=DIR. To build var8x "
+                          "-DWRAP8X_GTEST_SOURCE_DIR=DIR. To build wrap8x "
                           "without its tests, configure with -DBUILD_TESTING=OFF.")
     endif()
   endif()
@@ -50,53 +50,53 @@ if(var8x_cxx_tests)
   # src/test_util.h alone in a folder of its own, which the tests include it
   # from by its bare name: a test sees no folder under src/ but its own and
   # those of the layers it links.
-  set(var8x_test_util_dir ${PROJECT_BINARY_DIR}/test_util)
-  file(MAKE_DIRECTORY ${var8x_test_util_dir})
+  set(wrap8x_test_util_dir ${PROJECT_BINARY_DIR}/test_util)
+  file(MAKE_DIRECTORY ${wrap8x_test_util_dir})
   file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/test_util.h
-       ${var8x_test_util_dir}/test_util.h SYMBOLIC COPY_ON_ERROR)
+       ${wrap8x_test_util_dir}/test_util.h SYMBOLIC COPY_ON_ERROR)
   # Where the link had to be a copy, an edit configures the copy again.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                ${PROJECT_SOURCE_DIR}/src/test_util.h)
-  add_library(var8x_test_util INTERFACE)
-  target_compile_options(var8x_test_util INTERFACE "-iquote${var8x_test_util_dir}")
-  target_link_libraries(var8x_test_util INTERFACE GTest::gtest GTest::gtest_main)
+  add_library(wrap8x_test_util INTERFACE)
+  target_compile_options(wrap8x_test_util INTERFACE "-iquote${wrap8x_test_util_dir}")
+  target_link_libraries(wrap8x_test_util INTERFACE GTest::gtest GTest::gtest_main)
   if(WIN32)
     # Wine finds no mingw runtime DLLs: link them in.
-    target_link_options(var8x_test_util INTERFACE -static)
+    target_link_options(wrap8x_test_util INTERFACE -static)
   endif()
 endif()
 
-# VAR8X_TESTED_PROGRAM: the var8x that the tests start, through sh. A build
+# WRAP8X_TESTED_PROGRAM: the wrap8x that the tests start, through sh. A build
 # for another processor runs its test programs under CMAKE_CROSSCOMPILING_
 # EMULATOR (the arm64 preset's qemu-aarch64-static), but sh cannot start an
 # aarch64 program unless the kernel has a binfmt_misc entry for it, which a
-# plain machine lacks: there the tests start a script that runs var8x under
-# the same emulator. (The Windows tests start var8x.exe through cmd, under
+# plain machine lacks: there the tests start a script that runs wrap8x under
+# the same emulator. (The Windows tests start wrap8x.exe through cmd, under
 # wine, by its place beside the test program.)
-if(var8x_cxx_tests AND CMAKE_CROSSCOMPILING_EMULATOR AND NOT WIN32)
-  set(VAR8X_TESTED_PROGRAM ${PROJECT_BINARY_DIR}/var8x-emulated)
-  set(var8x_emulator_words)
+if(wrap8x_cxx_tests AND CMAKE_CROSSCOMPILING_EMULATOR AND NOT WIN32)
+  set(WRAP8X_TESTED_PROGRAM ${PROJECT_BINARY_DIR}/wrap8x-emulated)
+  set(wrap8x_emulator_words)
   foreach(word IN LISTS CMAKE_CROSSCOMPILING_EMULATOR)
-    string(APPEND var8x_emulator_words "'${word}' ")
+    string(APPEND wrap8x_emulator_words "'${word}' ")
   endforeach()
-  file(GENERATE OUTPUT ${VAR8X_TESTED_PROGRAM}
-       CONTENT "#!/bin/sh\nexec ${var8x_emulator_words}'$<TARGET_FILE:var8x>' \"$@\"\n"
+  file(GENERATE OUTPUT ${WRAP8X_TESTED_PROGRAM}
+       CONTENT "#!/bin/sh\nexec ${wrap8x_emulator_words}'$<TARGET_FILE:wrap8x>' \"$@\"\n"
        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
                         GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 else()
-  set(VAR8X_TESTED_PROGRAM "$<TARGET_FILE:var8x>")
+  set(WRAP8X_TESTED_PROGRAM "$<TARGET_FILE:wrap8x>")
 endif()
 
-# var8x_add_tests(NAME SOURCES... LIBRARIES...): a test program of a folder's
+# wrap8x_add_tests(NAME SOURCES... LIBRARIES...): a test program of a folder's
 # own, linked with what that folder builds on and nothing more.
-function(var8x_add_tests name)
+function(wrap8x_add_tests name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBRARIES")
-  if(NOT var8x_cxx_tests)
+  if(NOT wrap8x_cxx_tests)
     return()
   endif()
   add_executable(${name} ${arg_SOURCES})
-  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} var8x_test_util
-                        var8x_warnings)
+  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} wrap8x_test_util
+                        wrap8x_warnings)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   if(CMAKE_CROSSCOMPILING_EMULATOR AND NOT WIN32)
     # After the tests found: those that qemu-user cannot run are disabled.
@@ -105,14 +105,14 @@ function(var8x_add_tests name)
   endif()
 endfunction()
 
-# var8x_add_tool_test(NAME TOOL COMMAND...): runs COMMAND, in which the word
+# wrap8x_add_tool_test(NAME TOOL COMMAND...): runs COMMAND, in which the word
 # TOOL stands for TOOL's path, or reports the test as skipped where TOOL is
 # not installed (CI installs every one).
-function(var8x_add_tool_test name tool)
+function(wrap8x_add_tool_test name tool)
   if(NOT BUILD_TESTING)
     return()
   endif()
-  string(TOUPPER "VAR8X_${tool}" variable)
+  string(TOUPPER "WRAP8X_${tool}" variable)
   find_program(${variable} ${tool})
   if(${variable})
     list(TRANSFORM ARGN REPLACE "^TOOL$" "${${variable}}")
@@ -126,9 +126,9 @@ endfunction()
 # Gives the tests of `target` the real published files, where the checkout
 # has them beside it; without them those tests are skipped and say so. Under
 # wine the host's path to them has not been tried: there they are left out.
-function(var8x_use_corpus target)
+function(wrap8x_use_corpus target)
   if(NOT WIN32)
     target_compile_definitions(${target} PRIVATE
-      VAR8X_CORPUS_DIR="${VAR8X_CORPUS_DIR}")
+      WRAP8X_CORPUS_DIR="${WRAP8X_CORPUS_DIR}")
   endif()
 endfunction()

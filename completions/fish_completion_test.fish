@@ -1,9 +1,9 @@
 #!/usr/bin/env fish
-# Loads the fish completion for var8x, completes each line of the table below
+# Loads the fish completion for wrap8x, completes each line of the table below
 # with `complete -C` (what fish offers on Tab) and compares the offered words
 # with what is expected. Run in a scratch directory of known files.
 set -l here (status dirname)
-source $here/var8x.fish
+source $here/wrap8x.fish
 set -l scratch (mktemp -d)
 cd $scratch
 mkdir 'notes dir' out
@@ -22,22 +22,22 @@ function complete_line
 end
 
 set -l all_options '-comment|-if|-mem|-mode|-of|-type|-version'
-complete_line 'var8x -type ' 'appv|prgm|protprgm'
-complete_line 'var8x -type p' 'prgm|protprgm'
-complete_line 'var8x -m' '-mem|-mode'
-complete_line 'var8x -mem ' 'arc|ram'
-complete_line 'var8x -mode ' 'from|to'
-complete_line 'var8x -' $all_options
-complete_line 'var8x HELLO -type appv -t' '-type'
+complete_line 'wrap8x -type ' 'appv|prgm|protprgm'
+complete_line 'wrap8x -type p' 'prgm|protprgm'
+complete_line 'wrap8x -m' '-mem|-mode'
+complete_line 'wrap8x -mem ' 'arc|ram'
+complete_line 'wrap8x -mode ' 'from|to'
+complete_line 'wrap8x -' $all_options
+complete_line 'wrap8x HELLO -type appv -t' '-type'
 # A value is taken as it is, even one that looks like an option word.
-complete_line 'var8x -comment -' ''
-complete_line 'var8x -version ' ''
-complete_line 'var8x -comment -type ' ''
-complete_line 'var8x -comment -type -m' '-mem|-mode'
-complete_line 'var8x -if HE' 'HELLO.8xp|HELLO.bin'
-complete_line 'var8x -of no' 'nofile.txt|notes dir/'
-complete_line 'var8x HELLO no' 'notes dir/'
-complete_line 'var8x HELLO -type prgm o' 'out/'
+complete_line 'wrap8x -comment -' ''
+complete_line 'wrap8x -version ' ''
+complete_line 'wrap8x -comment -type ' ''
+complete_line 'wrap8x -comment -type -m' '-mem|-mode'
+complete_line 'wrap8x -if HE' 'HELLO.8xp|HELLO.bin'
+complete_line 'wrap8x -of no' 'nofile.txt|notes dir/'
+complete_line 'wrap8x HELLO no' 'notes dir/'
+complete_line 'wrap8x HELLO -type prgm o' 'out/'
 
 cd /
 rm -rf $scratch

@@ -1,5 +1,5 @@
 #!/usr/bin/env zsh
-# Loads _var8x the way zsh does (from fpath, through compinit) in an
+# Loads _wrap8x the way zsh does (from fpath, through compinit) in an
 # interactive zsh on a pseudo-terminal, completes each line of the table
 # below with Tab, and compares what the completion offered with what is
 # expected. Every match that reaches compadd is recorded in a file: the
@@ -15,7 +15,7 @@ cd $scratch
 mkdir 'notes dir' out
 touch HELLO.bin HELLO.8xp nofile.txt
 
-# What the interactive zsh runs first: compinit with _var8x on fpath, a
+# What the interactive zsh runs first: compinit with _wrap8x on fpath, a
 # compadd that also records every match it is given (not those it is only
 # asked to compute, with -O, -A or -D), and Tab bound to completion followed
 # by a line that says it finished.
@@ -30,15 +30,15 @@ compadd() {
   fi
   local -a found
   builtin compadd -O found "\$@"
-  print -rl -- \$found >>\$VAR8X_MATCHES
+  print -rl -- \$found >>\$WRAP8X_MATCHES
   builtin compadd "\$@"
 }
-_var8x_test_complete() {
+_wrap8x_test_complete() {
   _main_complete
-  print -r -- '<done>' >>\$VAR8X_MATCHES
+  print -r -- '<done>' >>\$WRAP8X_MATCHES
 }
-zle -C var8x-test-complete complete-word _var8x_test_complete
-bindkey '^I' var8x-test-complete
+zle -C wrap8x-test-complete complete-word _wrap8x_test_complete
+bindkey '^I' wrap8x-test-complete
 HARNESS
 
 failures=0
@@ -47,17 +47,17 @@ failures=0
 complete_line() {
   local line=$1 expected=$2 matches=$scratch/.matches got drawn i
   : >$matches
-  zpty var8x_test "VAR8X_MATCHES=${(q)matches} zsh -f -i"
-  zpty -w var8x_test "source ${(q)scratch}/.harness.zsh"
-  zpty -n -w var8x_test "$line"$'\t'
+  zpty wrap8x_test "WRAP8X_MATCHES=${(q)matches} zsh -f -i"
+  zpty -w wrap8x_test "source ${(q)scratch}/.harness.zsh"
+  zpty -n -w wrap8x_test "$line"$'\t'
   # The terminal's output is read and dropped as it comes: a shell whose
   # output nobody reads stops once the pseudo-terminal's buffer is full.
   for i in {1..100}; do
-    while zpty -r -t var8x_test drawn 2>/dev/null; do :; done
+    while zpty -r -t wrap8x_test drawn 2>/dev/null; do :; done
     grep -q '^<done>$' $matches && break
     sleep 0.1
   done
-  zpty -d var8x_test
+  zpty -d wrap8x_test
   if ! grep -q '^<done>$' $matches; then
     print -r -- "complete \"$line\": zsh did not finish completing" >&2
     ((failures += 1))
@@ -73,20 +73,20 @@ complete_line() {
 }
 
 all_options="-comment|-if|-mem|-mode|-of|-type|-version"
-complete_line "var8x -type " "appv|prgm|protprgm"
-complete_line "var8x -m" "-mem|-mode"
-complete_line "var8x -mem " "arc|ram"
-complete_line "var8x -mode " "from|to"
-complete_line "var8x -" "$all_options"
+complete_line "wrap8x -type " "appv|prgm|protprgm"
+complete_line "wrap8x -m" "-mem|-mode"
+complete_line "wrap8x -mem " "arc|ram"
+complete_line "wrap8x -mode " "from|to"
+complete_line "wrap8x -" "$all_options"
 # zsh's prefix-needed style, on by default, keeps option words for a word
 # that begins with "-".
-complete_line "var8x " ""
+complete_line "wrap8x " ""
 # A value is taken as it is, even one that looks like an option word.
-complete_line "var8x -comment -" ""
-complete_line "var8x -comment -type -m" "-mem|-mode"
-complete_line "var8x -if HE" "HELLO.8xp|HELLO.bin"
-complete_line "var8x -of no" "nofile.txt|notes\\ dir"
-complete_line "var8x HELLO no" "notes\\ dir"
+complete_line "wrap8x -comment -" ""
+complete_line "wrap8x -comment -type -m" "-mem|-mode"
+complete_line "wrap8x -if HE" "HELLO.8xp|HELLO.bin"
+complete_line "wrap8x -of no" "nofile.txt|notes\\ dir"
+complete_line "wrap8x HELLO no" "notes\\ dir"
 
 ((failures == 0)) || { print -r -- "$failures completion(s) wrong" >&2; exit 1 }
 print "zsh completion: all cases as expected"

@@ -1,7 +1,7 @@
 // A property check for the fuzzers: a failed one aborts, which libFuzzer
 // reports as a crash and saves the input that caused it.
-#ifndef VAR8X_FUZZ_FUZZ_CHECK_H_
-#define VAR8X_FUZZ_FUZZ_CHECK_H_
+#ifndef WRAP8X_FUZZ_FUZZ_CHECK_H_
+#define WRAP8X_FUZZ_FUZZ_CHECK_H_
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,4 +15,4 @@
     }                                                                       \
   } while (false)
 
-#endif  // VAR8X_FUZZ_FUZZ_CHECK_H_
+#endif  // WRAP8X_FUZZ_FUZZ_CHECK_H_

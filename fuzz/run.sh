@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs both fuzzers, each for SECONDS (default 30), in the fuzz build.
 #   cmake --workflow --preset fuzz && fuzz/run.sh 600
-# Seeds are variable files made by the built var8x, written into the build
+# Seeds are variable files made by the built wrap8x, written into the build
 # tree afresh each run; what the fuzzers find worth keeping stays in
 # build-fuzz/fuzz-corpus/ for the next run. A crash or a failed property
 # check stops the run, saves the input under build-fuzz/fuzz-artifacts/ and
@@ -9,8 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
-build=${VAR8X_FUZZ_BUILD:-build-fuzz}
-var8x=$build/var8x
+build=${WRAP8X_FUZZ_BUILD:-build-fuzz}
+wrap8x=$build/wrap8x
 seeds=$build/fuzz-seeds
 # Past the buffer's 65,536 bytes, and past the 53 header bytes of the round
 # trip's input on top: libFuzzer's own limit grows from 4,096 only slowly,
@@ -24,17 +24,17 @@ mkdir -p "$seeds/decode" "$seeds/round_trip" "$seeds/payloads" \
 # payload N: a file of N bytes of text, for the inputs at the limits.
 payload() {
   local file=$seeds/payloads/$1
-  yes 'var8x fuzz seed' | head -c "$1" >"$file" || true
+  yes 'wrap8x fuzz seed' | head -c "$1" >"$file" || true
   printf '%s\n' "$file"
 }
 
 # Variable files in every form the encoder makes, and two it does not: an
 # entry without version and flag bytes, and a third marker byte of 0x0F.
 d=$seeds/decode
-"$var8x" HELLO examples/ -of "$d/default.8xp" >/dev/null
-"$var8x" MY_VAR examples/ -if examples/HELLO.bin -of "$d/appv.8xv" -type appv \
+"$wrap8x" HELLO examples/ -of "$d/default.8xp" >/dev/null
+"$wrap8x" MY_VAR examples/ -if examples/HELLO.bin -of "$d/appv.8xv" -type appv \
   -mem arc -version 7 -comment "a comment" >/dev/null
-"$var8x" E -if /dev/null -of "$d/empty.8xp" -type prgm >/dev/null
+"$wrap8x" E -if /dev/null -of "$d/empty.8xp" -type prgm >/dev/null
 printf '**TI83F*\x1a\x0a\x00%-42s\x13\x00\x0b\x00\x04\x00\x06A\0\0\0\0\0\0\0\x04\x00\x02\x00AB\xdf\x00' \
   "short entry" >"$d/short.8xp"
 cp "$d/default.8xp" "$d/marker.8xp"
@@ -43,8 +43,8 @@ printf '\x0f' | dd of="$d/marker.8xp" bs=1 seek=10 conv=notrunc status=none
 # file of 65,536, all that the input buffer holds); a file of one byte less
 # with a byte after its checksum, 65,536 bytes too; and the largest file with
 # one byte more, which the program would not read.
-"$var8x" LARGEST -if "$(payload 65460)" -of "$d/largest.8xp" >/dev/null
-"$var8x" TRAILING -if "$(payload 65459)" -of "$d/trailing.8xp" >/dev/null
+"$wrap8x" LARGEST -if "$(payload 65460)" -of "$d/largest.8xp" >/dev/null
+"$wrap8x" TRAILING -if "$(payload 65459)" -of "$d/trailing.8xp" >/dev/null
 printf 'x' >>"$d/trailing.8xp"
 cp "$d/largest.8xp" "$d/one_past.8xp"
 printf 'x' >>"$d/one_past.8xp"

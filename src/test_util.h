@@ -1,9 +1,9 @@
 // Helpers shared by the tests: a scratch directory and a fixture around it,
-// whole-file access, a buffer's bytes, running commands (the built var8x among
+// whole-file access, a buffer's bytes, running commands (the built wrap8x among
 // them) and running code as another user. Paths are UTF-8 text, as the
 // program takes them.
-#ifndef VAR8X_TEST_UTIL_H_
-#define VAR8X_TEST_UTIL_H_
+#ifndef WRAP8X_TEST_UTIL_H_
+#define WRAP8X_TEST_UTIL_H_
 
 #ifdef _WIN32
 // Only what the helpers below use: the rest of windows.h would name `byte`,
@@ -63,7 +63,7 @@ class TempDir {
     std::random_device seed;
     for (int attempt = 0; !error && attempt < 100; ++attempt) {
       const std::filesystem::path candidate =
-          base / ("var8x-test-" + std::to_string(seed()));
+          base / ("wrap8x-test-" + std::to_string(seed()));
       if (std::filesystem::create_directory(candidate, error)) {
         path_ = utf8_of(candidate);
         break;
@@ -204,24 +204,24 @@ inline std::string quote(const std::string& text) {
 }
 #endif
 
-#ifdef VAR8X_BINARY
-// The built var8x, for the tests that run it. Under wine the build
-// directory's host path means nothing: there it is the var8x.exe beside the
+#ifdef WRAP8X_BINARY
+// The built wrap8x, for the tests that run it. Under wine the build
+// directory's host path means nothing: there it is the wrap8x.exe beside the
 // test program.
-inline std::string var8x_path() {
+inline std::string wrap8x_path() {
 #ifdef _WIN32
   std::wstring self(32768, L'\0');
   const DWORD n = GetModuleFileNameW(nullptr, self.data(), 32768);
   self.resize(n);
-  return utf8_of(std::filesystem::path(self).parent_path() / "var8x.exe");
+  return utf8_of(std::filesystem::path(self).parent_path() / "wrap8x.exe");
 #else
-  return VAR8X_BINARY;
+  return WRAP8X_BINARY;
 #endif
 }
 #endif
 
 // Runs a command line in `directory` (cmd on Windows; sh elsewhere, with $V
-// naming var8x where the test has it) and returns its exit status, or -1
+// naming wrap8x where the test has it) and returns its exit status, or -1
 // when it did not end normally.
 inline int run_command(const std::string& directory,
                        const std::string& command) {
@@ -234,8 +234,8 @@ inline int run_command(const std::string& directory,
 #else
   std::string script = "cd ";
   script.append(quote(directory)).append(" || exit 99; ");
-#ifdef VAR8X_BINARY
-  script.append("V=").append(quote(var8x_path())).append("; ");
+#ifdef WRAP8X_BINARY
+  script.append("V=").append(quote(wrap8x_path())).append("; ");
 #endif
   script.append(command);
   const int raw = std::system(script.c_str());
@@ -248,38 +248,38 @@ inline std::string redirect(const char* stream, const std::string& path) {
   return std::string(stream).append(quote(path));
 }
 
-#ifdef VAR8X_BINARY
-// The command that starts var8x with these arguments.
-inline std::string var8x_command(const std::vector<std::string>& args) {
-  std::string command = quote(var8x_path());
+#ifdef WRAP8X_BINARY
+// The command that starts wrap8x with these arguments.
+inline std::string wrap8x_command(const std::vector<std::string>& args) {
+  std::string command = quote(wrap8x_path());
   for (const std::string& arg : args) command.append(" ").append(quote(arg));
   return command;
 }
 
-// What a run of var8x printed, and its exit status.
-struct Var8xRun {
+// What a run of wrap8x printed, and its exit status.
+struct Wrap8xRun {
   int status = -1;
   std::string out;
   std::string err;
 };
 
-// Runs var8x with these arguments in `directory`: `stdin_redirect` (by
+// Runs wrap8x with these arguments in `directory`: `stdin_redirect` (by
 // default an empty input) and, where `stdout_redirect` is not given, its
 // standard output and error captured in two files there, which are then
 // removed. `setup` (sh only) runs first, in the same shell.
-inline Var8xRun run_var8x_in(const std::string& directory,
-                             const std::vector<std::string>& args,
-                             const std::string& stdin_redirect = NO_INPUT,
-                             const std::string& stdout_redirect = ">.stdout",
-                             const std::string& setup = "") {
+inline Wrap8xRun run_wrap8x_in(const std::string& directory,
+                               const std::vector<std::string>& args,
+                               const std::string& stdin_redirect = NO_INPUT,
+                               const std::string& stdout_redirect = ">.stdout",
+                               const std::string& setup = "") {
   const std::string out = directory + "/.stdout";
   const std::string err = directory + "/.stderr";
   std::string command = setup;
   if (!ON_WINDOWS) command.append(" exec");
-  command.append(" ").append(var8x_command(args));
+  command.append(" ").append(wrap8x_command(args));
   command.append(" ").append(stdin_redirect).append(" ");
   command.append(stdout_redirect).append(" 2>.stderr");
-  Var8xRun run;
+  Wrap8xRun run;
   run.status = run_command(directory, command);
   run.out = read_text(out);
   run.err = read_text(err);
@@ -288,7 +288,7 @@ inline Var8xRun run_var8x_in(const std::string& directory,
   std::filesystem::remove(fs_path(err), ignored);
   return run;
 }
-#endif  // VAR8X_BINARY
+#endif  // WRAP8X_BINARY
 
 #ifndef _WIN32
 // Runs `body` in a child process as the user and group `id`, with no
@@ -406,4 +406,4 @@ inline std::vector<std::map<std::string, std::string>> read_manifest(
   return rows;
 }
 
-#endif  // VAR8X_TEST_UTIL_H_
+#endif  // WRAP8X_TEST_UTIL_H_

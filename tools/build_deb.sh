@@ -24,7 +24,7 @@ source_tree=$(cd "${1:?source tree}" && pwd)
 mkdir -p "${2:?output folder}"
 out=$(cd "$2" && pwd)
 
-tree=$scratch/src/var8x
+tree=$scratch/src/wrap8x
 if git -C "$source_tree" rev-parse --show-toplevel >/dev/null 2>&1; then
   git clone --quiet "$source_tree" "$tree"
 else
@@ -52,7 +52,7 @@ else
 fi
 (cd "$tree" && dpkg-buildpackage "${options[@]}")
 
-deb=$(cd "$scratch/src" && ls var8x_*.deb)
+deb=$(cd "$scratch/src" && ls wrap8x_*.deb)
 [ "$(wc -w <<<"$deb")" -eq 1 ] || fail "dpkg-buildpackage made these: $deb"
 "$source_dir/tools/check_package.sh" "$scratch/src/$deb" --build-dir "$tree/obj-$host"
 

@@ -1,26 +1,26 @@
 #!/usr/bin/env bash
-# Builds examples/cmake against the CMake package of an installed var8x and
+# Builds examples/cmake against the CMake package of an installed wrap8x and
 # checks the variable files it makes byte for byte; then its rebuilds, the
-# names var8x_add_variable() gives, the calls it refuses and the package's
+# names wrap8x_add_variable() gives, the calls it refuses and the package's
 # version rule.
 #
 #   tools/check_cmake_package.sh (--prefix DIR | --build-dir DIR)
 #
-# --prefix: an installed or unpacked var8x; --build-dir: a build, installed
+# --prefix: an installed or unpacked wrap8x; --build-dir: a build, installed
 # into a scratch prefix first. The rebuild check touches the prefix's
 # program, so give it a scratch prefix. CMAKE_GENERATOR picks the generator,
 # as for cmake itself.
 set -euo pipefail
 check=check_cmake_package
 source "$(dirname "$0")/check_lib.sh"
-# The example's build runs var8x itself, which a build for another processor
+# The example's build runs wrap8x itself, which a build for another processor
 # cannot run here without binfmt_misc.
-if [ -n "${VAR8X_EMULATOR:-}" ]; then
-  echo "$check: skipped: the example's build would run a var8x for another processor, which needs binfmt_misc; the native build checks the package"
+if [ -n "${WRAP8X_EMULATOR:-}" ]; then
+  echo "$check: skipped: the example's build would run a wrap8x for another processor, which needs binfmt_misc; the native build checks the package"
   exit 77
 fi
 take_prefix "$@"
-var8x=$(packaged_program)
+wrap8x=$(packaged_program)
 examples=$scratch/examples
 project=$examples/cmake
 build=$scratch/build
@@ -30,16 +30,16 @@ package_dir=""  # where the example found the package
 build_the_example() {
   cp -R "$source_dir/examples" "$examples"
   cmake -S "$project" -B "$build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
-  package_dir=$(sed -n 's/^var8x_DIR:PATH=//p' "$build/CMakeCache.txt")
+  package_dir=$(sed -n 's/^wrap8x_DIR:PATH=//p' "$build/CMakeCache.txt")
   case $package_dir in
   "$prefix"/*) ;;
-  *) fail "find_package found var8x in '$package_dir', not under $prefix" ;;
+  *) fail "find_package found wrap8x in '$package_dir', not under $prefix" ;;
   esac
   cmake --build "$build" >/dev/null
 
-  "$var8x" HELLO -if "$examples/HELLO.bin" -of "$scratch/HELLO.8xp" \
+  "$wrap8x" HELLO -if "$examples/HELLO.bin" -of "$scratch/HELLO.8xp" \
     -type prgm -comment "Hello, world" >/dev/null
-  "$var8x" GREETING -if "$project/greeting.txt" -of "$scratch/GREETING.8xv" \
+  "$wrap8x" GREETING -if "$project/greeting.txt" -of "$scratch/GREETING.8xv" \
     -type appv -mem arc -version 1 >/dev/null
   same_file "$build/HELLO.8xp" "$scratch/HELLO.8xp"
   same_file "$build/GREETING.8xv" "$scratch/GREETING.8xv"
@@ -57,7 +57,7 @@ remade() {
   local now file stamp=$scratch/stamp made=""
   now=$(date +%s)
   touch -d "@$((now - 30))" "$examples/HELLO.bin" "$project/greeting.txt" \
-    "$var8x"
+    "$wrap8x"
   touch -d "@$((now - 20))" "$build/HELLO.8xp" "$build/GREETING.8xv"
   touch -d "@$((now - 10))" "$stamp"
   [ $# -eq 0 ] || touch "$@"
@@ -68,13 +68,13 @@ remade() {
   echo "${made# }"
 }
 
-# Made again when the input or var8x changes, and only then.
+# Made again when the input or wrap8x changes, and only then.
 check_rebuilds() {
   [ "$(remade)" = "" ] || fail "a build with nothing changed made variable files again"
   [ "$(remade "$project/greeting.txt")" = "GREETING.8xv" ] ||
     fail "a changed greeting.txt did not remake exactly GREETING.8xv"
-  [ "$(remade "$var8x")" = "HELLO.8xp GREETING.8xv" ] ||
-    fail "a changed var8x did not remake both files"
+  [ "$(remade "$wrap8x")" = "HELLO.8xp GREETING.8xv" ] ||
+    fail "a changed wrap8x did not remake both files"
 }
 
 # An OUTPUT of its own, relative to the binary directory, in a directory
@@ -87,21 +87,21 @@ check_output_names() {
   cat >"$probe/CMakeLists.txt" <<'EOF'
 cmake_minimum_required(VERSION 3.20)
 project(probe LANGUAGES NONE)
-find_package(var8x 1.2 REQUIRED)
-var8x_add_variable(a NAME LONGNAME_1 INPUT HELLO.bin OUTPUT dist/a.8xp)
-var8x_add_variable(b NAME B INPUT HELLO.bin)
-var8x_add_variable(c NAME C INPUT HELLO.bin TYPE appv)
-var8x_add_variable(d NAME B INPUT HELLO.bin OUTPUT copy/B.8xp)
-get_target_property(output a VAR8X_OUTPUT)
+find_package(wrap8x 2.0 REQUIRED)
+wrap8x_add_variable(a NAME LONGNAME_1 INPUT HELLO.bin OUTPUT dist/a.8xp)
+wrap8x_add_variable(b NAME B INPUT HELLO.bin)
+wrap8x_add_variable(c NAME C INPUT HELLO.bin TYPE appv)
+wrap8x_add_variable(d NAME B INPUT HELLO.bin OUTPUT copy/B.8xp)
+get_target_property(output a WRAP8X_OUTPUT)
 file(WRITE ${CMAKE_BINARY_DIR}/output_of_a.txt "${output}")
 EOF
   cmake -S "$probe" -B "$probe/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
   cmake --build "$probe/build" >/dev/null
   [ "$(cat "$probe/build/output_of_a.txt")" = "$probe/build/dist/a.8xp" ] ||
-    fail "VAR8X_OUTPUT of a is $(cat "$probe/build/output_of_a.txt")"
-  "$var8x" LONGNAME_1 -if "$probe/HELLO.bin" -of "$scratch/a.8xp" >/dev/null
-  "$var8x" B -if "$probe/HELLO.bin" -of "$scratch/b.8xp" >/dev/null
-  "$var8x" C -if "$probe/HELLO.bin" -of "$scratch/c.8xv" -type appv >/dev/null
+    fail "WRAP8X_OUTPUT of a is $(cat "$probe/build/output_of_a.txt")"
+  "$wrap8x" LONGNAME_1 -if "$probe/HELLO.bin" -of "$scratch/a.8xp" >/dev/null
+  "$wrap8x" B -if "$probe/HELLO.bin" -of "$scratch/b.8xp" >/dev/null
+  "$wrap8x" C -if "$probe/HELLO.bin" -of "$scratch/c.8xv" -type appv >/dev/null
   same_file "$probe/build/dist/a.8xp" "$scratch/a.8xp"
   same_file "$probe/build/B.8xp" "$scratch/b.8xp"
   same_file "$probe/build/C.8xv" "$scratch/c.8xv"
@@ -110,7 +110,7 @@ EOF
 }
 
 # configure_probe NAME CALL...: a project of the lines CALL after
-# find_package(var8x), configured in a fresh directory with its output in
+# find_package(wrap8x), configured in a fresh directory with its output in
 # $scratch/NAME.log; the status of the configure.
 configure_probe() {
   local dir=$scratch/$1
@@ -128,26 +128,26 @@ check_refusals() {
   local call message
   while IFS='|' read -r call message; do
     # Two calls on a line of the table are two lines for CMake.
-    if configure_probe refused "find_package(var8x 1.2 REQUIRED)" \
-      "${call//) var8x_add_variable(/)$'\n'var8x_add_variable(}"; then
+    if configure_probe refused "find_package(wrap8x 2.0 REQUIRED)" \
+      "${call//) wrap8x_add_variable(/)$'\n'wrap8x_add_variable(}"; then
       fail "accepted: $call"
     fi
     # CMake wraps its messages: compare with the blanks run together.
     tr -s ' \n' '  ' <"$scratch/refused.log" | grep -q -F "$message" ||
       fail "'$call' did not say '$message':$(cat "$scratch/refused.log")"
   done <<'EOF'
-var8x_add_variable(t INPUT x.bin)|NAME is required
-var8x_add_variable(t NAME "" INPUT x.bin)|NAME is required
-var8x_add_variable(t NAME -x INPUT x.bin)|NAME may not begin with "-"
-var8x_add_variable(t NAME A)|INPUT is required
-var8x_add_variable(t NAME A INPUT x.bin TYPE PRGM)|TYPE is prgm, protprgm or appv
-var8x_add_variable(t NAME A INPUT x.bin VERSION 256)|VERSION is a number from 0 to 255
-var8x_add_variable(t NAME A INPUT x.bin VERSION 1a)|VERSION is a number from 0 to 255
-var8x_add_variable(t NAME A INPUT x.bin COMMENT "a;b")|COMMENT may not hold
-var8x_add_variable(t NAME A INPUT x.bin ARCHIVE)|unknown arguments: ARCHIVE
-var8x_add_variable(t NAME A INPUT x.bin TYPE)|no value after TYPE
-var8x_add_variable(a NAME A INPUT x.bin) var8x_add_variable(b NAME A INPUT y.bin)|target a makes
-var8x_add_variable(a NAME A INPUT x.bin OUTPUT A.8xp) var8x_add_variable(b NAME B INPUT x.bin OUTPUT A.8xp)|target a makes
+wrap8x_add_variable(t INPUT x.bin)|NAME is required
+wrap8x_add_variable(t NAME "" INPUT x.bin)|NAME is required
+wrap8x_add_variable(t NAME -x INPUT x.bin)|NAME may not begin with "-"
+wrap8x_add_variable(t NAME A)|INPUT is required
+wrap8x_add_variable(t NAME A INPUT x.bin TYPE PRGM)|TYPE is prgm, protprgm or appv
+wrap8x_add_variable(t NAME A INPUT x.bin VERSION 256)|VERSION is a number from 0 to 255
+wrap8x_add_variable(t NAME A INPUT x.bin VERSION 1a)|VERSION is a number from 0 to 255
+wrap8x_add_variable(t NAME A INPUT x.bin COMMENT "a;b")|COMMENT may not hold
+wrap8x_add_variable(t NAME A INPUT x.bin ARCHIVE)|unknown arguments: ARCHIVE
+wrap8x_add_variable(t NAME A INPUT x.bin TYPE)|no value after TYPE
+wrap8x_add_variable(a NAME A INPUT x.bin) wrap8x_add_variable(b NAME A INPUT y.bin)|target a makes
+wrap8x_add_variable(a NAME A INPUT x.bin OUTPUT A.8xp) wrap8x_add_variable(b NAME B INPUT x.bin OUTPUT A.8xp)|target a makes
 EOF
 }
 
@@ -155,18 +155,18 @@ EOF
 check_version_rule() {
   local version major minor wanted
   version=$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' \
-    "$package_dir/var8x-config-version.cmake")
+    "$package_dir/wrap8x-config-version.cmake")
   major=${version%%.*}
   minor=${version#*.}
   minor=${minor%%.*}
   for wanted in "$major.0|found" "$major.$minor|found" "$version|found" \
     "$major.$((minor + 1))|not found" "$((major + 1))|not found"; do
-    configure_probe version "find_package(var8x ${wanted%|*})" \
-      'if(TARGET var8x::var8x)' 'message(STATUS "var8x: found")' \
-      'else()' 'message(STATUS "var8x: not found")' 'endif()' ||
-      fail "find_package(var8x ${wanted%|*}) failed"
-    grep -q -x -e "-- var8x: ${wanted#*|}" "$scratch/version.log" ||
-      fail "find_package(var8x ${wanted%|*}) with $version installed: not ${wanted#*|}"
+    configure_probe version "find_package(wrap8x ${wanted%|*})" \
+      'if(TARGET wrap8x::wrap8x)' 'message(STATUS "wrap8x: found")' \
+      'else()' 'message(STATUS "wrap8x: not found")' 'endif()' ||
+      fail "find_package(wrap8x ${wanted%|*}) failed"
+    grep -q -x -e "-- wrap8x: ${wanted#*|}" "$scratch/version.log" ||
+      fail "find_package(wrap8x ${wanted%|*}) with $version installed: not ${wanted#*|}"
   done
 }
 
@@ -175,4 +175,4 @@ check_rebuilds
 check_output_names
 check_refusals
 check_version_rule
-echo "$check: the CMake package builds what var8x builds"
+echo "$check: the CMake package builds what wrap8x builds"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks that var8x's home page and bug-report address, set once (project()'s
-# HOMEPAGE_URL and VAR8X_BUG_REPORT_URL), reach its users as set: README.md
+# Checks that wrap8x's home page and bug-report address, set once (project()'s
+# HOMEPAGE_URL and WRAP8X_BUG_REPORT_URL), reach its users as set: README.md
 # says what the build in BUILD_DIR says (its bug-report.txt); the man page
 # and the CMake package of a scratch configure of this tree, with each kind
 # of setting (none, a home page alone, both, a mailto: address), give that
@@ -23,7 +23,7 @@ flat "$(cat "$source_dir/README.md")" | grep -qF "$(flat "$text")" ||
   fail "README.md does not say, as this build does: $text"
 
 # Text that lands in the packages, and the files it is made from.
-shipped=(README.md CHANGELOG.md man/var8x.1 cmake/var8x-config.cmake.in
+shipped=(README.md CHANGELOG.md man/wrap8x.1 cmake/wrap8x-config.cmake.in
   debian/control debian/changelog debian/copyright .reuse/dep5)
 found=$(cd "$source_dir" && grep -n -i -E '@example\.(org|com|net)|@[a-z0-9.-]*\.example\b' "${shipped[@]}" || true)
 [ -z "$found" ] || fail "an example domain given as an address: $found"
@@ -47,9 +47,9 @@ variant() {
   tree "$home"
   rm -rf "$out"
   cmake -S "$scratch/tree" -B "$out" -DBUILD_TESTING=OFF \
-    -DVAR8X_BUG_REPORT_URL="$bug" >"$scratch/configure.log" 2>&1 ||
+    -DWRAP8X_BUG_REPORT_URL="$bug" >"$scratch/configure.log" 2>&1 ||
     fail "configure with '$home' and '$bug': $(cat "$scratch/configure.log")"
-  page=$out/man/var8x.1
+  page=$out/man/wrap8x.1
   if command -v mandoc >/dev/null; then
     rendered=$(mandoc -Tlint "$page" 2>&1) ||
       fail "mandoc's lint, with '$home' and '$bug': $rendered"
@@ -68,22 +68,22 @@ variant() {
     grep -qF "$(flat "$(cat "$out/bug-report.txt")")" <<<"$section" ||
       fail "REPORTING BUGS does not say: $(cat "$out/bug-report.txt"): $section"
   fi
-  grep -qxF "set(var8x_HOMEPAGE_URL \"$home\")" "$out/var8x-config.cmake" &&
-    grep -qxF "set(var8x_BUG_REPORT_URL \"$bug\")" "$out/var8x-config.cmake" ||
-    fail "the CMake package, with '$home' and '$bug', says: $(grep '_URL' "$out/var8x-config.cmake")"
+  grep -qxF "set(wrap8x_HOMEPAGE_URL \"$home\")" "$out/wrap8x-config.cmake" &&
+    grep -qxF "set(wrap8x_BUG_REPORT_URL \"$bug\")" "$out/wrap8x-config.cmake" ||
+    fail "the CMake package, with '$home' and '$bug', says: $(grep '_URL' "$out/wrap8x-config.cmake")"
 }
 
 variant "" ""
-variant "https://home.var8x.invalid/" ""
-variant "https://home.var8x.invalid/" "https://bugs.var8x.invalid/new"
-variant "" "mailto:bugs@var8x.invalid"
+variant "https://home.wrap8x.invalid/" ""
+variant "https://home.wrap8x.invalid/" "https://bugs.wrap8x.invalid/new"
+variant "" "mailto:bugs@wrap8x.invalid"
 
 # A setting that would break the roff or the CMake it lands in is refused.
 tree ""
 if cmake -S "$scratch/tree" -B "$scratch/refused" -DBUILD_TESTING=OFF \
-  -DVAR8X_BUG_REPORT_URL='https://x.invalid/"a"' >"$scratch/refused.log" 2>&1; then
+  -DWRAP8X_BUG_REPORT_URL='https://x.invalid/"a"' >"$scratch/refused.log" 2>&1; then
   fail "a bug-report address with quotes was accepted"
 fi
-grep -q 'VAR8X_BUG_REPORT_URL is' "$scratch/refused.log" ||
+grep -q 'WRAP8X_BUG_REPORT_URL is' "$scratch/refused.log" ||
   fail "a bug-report address with quotes was refused without saying why: $(cat "$scratch/refused.log")"
 echo "$check: every text gives the home page and bug-report address as set"

@@ -3,19 +3,19 @@
 # `cmake --install` does, and checks one PART of it by finding a file from
 # where its tool looks for it:
 #
-#   program    the program on PATH runs (under VAR8X_EMULATOR, if set)
+#   program    the program on PATH runs (under WRAP8X_EMULATOR, if set)
 #   man_page   groff renders the man page without a warning, with its
 #              sections and version
 #   man_path   man finds the page through MANPATH
 #   bash       bash-completion loads the completion through XDG_DATA_DIRS
 #   zsh        the completion's folder, under the build's own prefix
 #              (/usr/local, or /usr for the Debian package), is on zsh's
-#              fpath, and compinit takes _var8x from it
+#              fpath, and compinit takes _wrap8x from it
 #   fish       fish loads it through XDG_DATA_DIRS, and, under /usr/local
 #              with no XDG_DATA_DIRS, after README.md's line for fish
 #   uninstall  README.md's `xargs rm < build/install_manifest.txt`, and
 #              what its block does after it, remove every file and folder
-#              of var8x's that the install made
+#              of wrap8x's that the install made
 #
 # A part whose tool is not installed exits with 77 (skipped) and says so.
 # Which files go where is install()'s to say: this writes no list of its
@@ -50,17 +50,17 @@ case $part in
 program)
   echo "installed:"
   (cd "$prefix" && find . -type f | sed 's|^\./|  |' | LC_ALL=C sort)
-  found=$(PATH="$prefix/bin:$PATH" command -v var8x) || found=""
-  [ "$found" = "$prefix/bin/var8x" ] ||
-    fail "PATH=\$prefix/bin:\$PATH finds var8x at '$found'"
+  found=$(PATH="$prefix/bin:$PATH" command -v wrap8x) || found=""
+  [ "$found" = "$prefix/bin/wrap8x" ] ||
+    fail "PATH=\$prefix/bin:\$PATH finds wrap8x at '$found'"
   # shellcheck disable=SC2086 # the emulator's words
-  out=$(${VAR8X_EMULATOR:-} "$found" 2>&1 || true)
-  [ "$out" = "Bad parameters." ] || fail "the installed var8x said: $out"
+  out=$(${WRAP8X_EMULATOR:-} "$found" 2>&1 || true)
+  [ "$out" = "Bad parameters." ] || fail "the installed wrap8x said: $out"
   ;;
 
 man_page)
   command -v groff >/dev/null || skip "groff not installed (Debian: groff-base)"
-  page=$prefix/$(installed var8x.1)
+  page=$prefix/$(installed wrap8x.1)
   # The page uses a table, hence -t; -ww turns on every warning.
   warnings=$(groff -t -man -Tutf8 -ww -z "$page" 2>&1)
   [ -z "$warnings" ] || fail "man page warnings:
@@ -71,16 +71,16 @@ $warnings"
     printf '%s\n' "$rendered" | grep -q "^$section" || fail "man page lacks $section"
   done
   version=$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' \
-    "$prefix/$(installed var8x-config-version.cmake)")
-  printf '%s\n' "$rendered" | grep -q "var8x $version" ||
+    "$prefix/$(installed wrap8x-config-version.cmake)")
+  printf '%s\n' "$rendered" | grep -q "wrap8x $version" ||
     fail "man page does not give the version $version"
   ;;
 
 man_path)
   command -v man >/dev/null || skip "man not installed (Debian: man-db)"
-  page=$(MANPATH="$prefix/share/man" man -w var8x 2>/dev/null) ||
-    fail "man finds no page var8x under $prefix/share/man"
-  [ "$page" = "$prefix/$(installed var8x.1)" ] ||
+  page=$(MANPATH="$prefix/share/man" man -w wrap8x 2>/dev/null) ||
+    fail "man finds no page wrap8x under $prefix/share/man"
+  [ "$page" = "$prefix/$(installed wrap8x.1)" ] ||
     fail "man found $page, not the installed page"
   ;;
 
@@ -90,18 +90,18 @@ bash)
   loader=/usr/share/bash-completion/bash_completion
   [ -f "$loader" ] || skip "bash-completion not installed"
   registered=$(XDG_DATA_DIRS="$prefix/share" bash -c \
-    ". $loader; __load_completion var8x; complete -p var8x" 2>&1) || true
-  [ "$registered" = "complete -F _var8x var8x" ] ||
+    ". $loader; __load_completion wrap8x; complete -p wrap8x" 2>&1) || true
+  [ "$registered" = "complete -F _wrap8x wrap8x" ] ||
     fail "bash-completion did not load the installed completion: $registered"
   ;;
 
 zsh)
   command -v zsh >/dev/null || skip "zsh not installed"
-  file=$(installed _var8x)
+  file=$(installed _wrap8x)
   folder=$configured_prefix/$(dirname "$file")
   if ! zsh -fc 'print -rl -- $fpath' | grep -qx "$folder"; then
     case $configured_prefix in
-    /usr | /usr/local) fail "zsh's fpath lacks $folder, where _var8x is installed" ;;
+    /usr | /usr/local) fail "zsh's fpath lacks $folder, where _wrap8x is installed" ;;
     *) skip "zsh looks under /usr/local and /usr, not under this build's prefix $configured_prefix: add $folder to fpath" ;;
     esac
   fi
@@ -110,20 +110,20 @@ zsh)
   taken=$(zsh -fc '
     fpath=("${fpath[@]/#%$1/$2}")
     autoload -Uz compinit && compinit -u -D
-    print -r -- "for var8x: $_comps[var8x]"
-    autoload +X _var8x && print -r -- "from: $functions_source[_var8x]"' \
+    print -r -- "for wrap8x: $_comps[wrap8x]"
+    autoload +X _wrap8x && print -r -- "from: $functions_source[_wrap8x]"' \
     zsh "$folder" "$prefix/$(dirname "$file")" 2>&1) || true
-  [ "$taken" = "for var8x: _var8x
-from: $prefix/$file" ] || fail "compinit did not take _var8x from the fpath: $taken"
+  [ "$taken" = "for wrap8x: _wrap8x
+from: $prefix/$file" ] || fail "compinit did not take _wrap8x from the fpath: $taken"
   ;;
 
 fish)
   command -v fish >/dev/null || skip "fish not installed"
   # offered SETUP: what fish, with its own HOME and after the fish code
-  # SETUP, offers for `var8x -type ` with the installed var8x on PATH.
+  # SETUP, offers for `wrap8x -type ` with the installed wrap8x on PATH.
   offered() {
     PATH="$prefix/bin:$PATH" HOME="$prefix/home" \
-      fish -c "$1; complete -C 'var8x -type '" | cut -f1 | LC_ALL=C sort | tr '\n' ' '
+      fish -c "$1; complete -C 'wrap8x -type '" | cut -f1 | LC_ALL=C sort | tr '\n' ' '
   }
   # A desktop session's XDG_DATA_DIRS names /usr/local/share and /usr/share.
   got=$(XDG_DATA_DIRS="$prefix/share" offered true)
@@ -158,8 +158,8 @@ uninstall)
   sh -e -c "$commands" || fail "the README's uninstall commands failed: $commands"
   left=$(cd "$prefix" && find . -type f)
   [ -z "$left" ] || fail "left after the uninstall: $left"
-  left=$(cd "$prefix" && find . -type d -name var8x)
-  [ -z "$left" ] || fail "var8x's folders left after the uninstall: $left"
+  left=$(cd "$prefix" && find . -type d -name wrap8x)
+  [ -z "$left" ] || fail "wrap8x's folders left after the uninstall: $left"
   ;;
 
 *)

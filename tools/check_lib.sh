@@ -1,5 +1,5 @@
 # Sourced by the tools/check_*.sh scripts (bash): a scratch directory removed
-# on exit, failure, the installed var8x to check, and the header fields of a
+# on exit, failure, the installed wrap8x to check, and the header fields of a
 # variable file. Each script sets `check` to its own name first.
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 scratch=$(mktemp -d)
@@ -11,7 +11,7 @@ fail() {
 }
 
 # take_prefix (--prefix DIR | --build-dir DIR): sets `prefix` to DIR, an
-# installed or unpacked var8x, or to a scratch prefix that the build in DIR
+# installed or unpacked wrap8x, or to a scratch prefix that the build in DIR
 # is installed into. The checks may touch the prefix's files.
 take_prefix() {
   case ${1:-} in
@@ -25,7 +25,7 @@ take_prefix() {
 }
 
 # packaged_program: prints where the CMake package under `prefix` says the
-# program is (var8x::var8x), after checking that the package found is that
+# program is (wrap8x::wrap8x), after checking that the package found is that
 # one and that the program is a file under the prefix.
 packaged_program() {
   local probe=$scratch/packaged-program
@@ -34,13 +34,13 @@ packaged_program() {
   cat >"$probe/CMakeLists.txt" <<'EOF'
 cmake_minimum_required(VERSION 3.20)
 project(locate LANGUAGES NONE)
-find_package(var8x 1.2 REQUIRED NO_DEFAULT_PATH PATHS "${PREFIX}")
-file(WRITE ${CMAKE_BINARY_DIR}/package.txt "${var8x_DIR}")
+find_package(wrap8x 2.0 REQUIRED NO_DEFAULT_PATH PATHS "${PREFIX}")
+file(WRITE ${CMAKE_BINARY_DIR}/package.txt "${wrap8x_DIR}")
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/program.txt
-     CONTENT "$<TARGET_FILE:var8x::var8x>")
+     CONTENT "$<TARGET_FILE:wrap8x::wrap8x>")
 EOF
   cmake -S "$probe" -B "$probe/build" -DPREFIX="$prefix" >"$probe/log" 2>&1 ||
-    fail "find_package(var8x) under $prefix failed: $(cat "$probe/log")"
+    fail "find_package(wrap8x) under $prefix failed: $(cat "$probe/log")"
   local package program
   package=$(cat "$probe/build/package.txt")
   program=$(cat "$probe/build/program.txt")
@@ -50,9 +50,9 @@ EOF
   esac
   case $program in
   "$prefix"/*) ;;
-  *) fail "var8x::var8x is $program, not under $prefix" ;;
+  *) fail "wrap8x::wrap8x is $program, not under $prefix" ;;
   esac
-  [ -f "$program" ] || fail "var8x::var8x is $program, which does not exist"
+  [ -f "$program" ] || fail "wrap8x::wrap8x is $program, which does not exist"
   printf '%s\n' "$program"
 }
 

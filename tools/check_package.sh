@@ -5,7 +5,7 @@
 # cmake --install installs and the archive's top (the README, the licence,
 # the manual as HTML); for the browser page's zip, the page's folder and the
 # manual; for the .deb, what dh_auto_install installed under /usr, with
-# what debhelper adds in /usr/share/doc/var8x (the copyright file, the
+# what debhelper adds in /usr/share/doc/wrap8x (the copyright file, the
 # changelog and the files of debian/docs), man pages and documents compressed
 # or not as dh_compress chose. Lists the package.
 #
@@ -63,7 +63,7 @@ compared=$found
 if [ "$generator" = DEB ]; then
   # What debhelper adds, and compresses as it sees fit: compared without
   # the .gz of man pages and documents.
-  docs=usr/share/doc/var8x
+  docs=usr/share/doc/wrap8x
   expected=$(
     printf '%s\n' "$expected" "$docs/copyright" "$docs/changelog"
     sed "s|^|$docs/|" "$source_dir/debian/docs"

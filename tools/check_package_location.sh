@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that the CMake package of an unpacked package names, as
-# var8x::var8x, the program that the package holds: for a package whose
+# wrap8x::wrap8x, the program that the package holds: for a package whose
 # program cannot run here (the Windows zip), or as a first check of any.
 #
 #   tools/check_package_location.sh --prefix DIR
@@ -11,7 +11,7 @@ source "$(dirname "$0")/check_lib.sh"
 take_prefix "$@"
 program=$(packaged_program)
 case ${program##*/} in
-var8x | var8x.exe) ;;
-*) fail "var8x::var8x is $program, which is not var8x's program" ;;
+wrap8x | wrap8x.exe) ;;
+*) fail "wrap8x::wrap8x is $program, which is not wrap8x's program" ;;
 esac
-echo "$check: var8x::var8x is $program"
+echo "$check: wrap8x::wrap8x is $program"

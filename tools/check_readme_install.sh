@@ -4,11 +4,11 @@
 # the archive but its README, licence and HTML manual, each once and byte
 # for byte, with the archive's executable as the one executable, and that
 # it runs; then runs the README's commands that uninstall it, and checks
-# that they leave no file and no folder of var8x's behind.
+# that they leave no file and no folder of wrap8x's behind.
 #
 #   tools/check_readme_install.sh ARCHIVE
 #
-# A var8x for another processor runs under VAR8X_EMULATOR (words split by
+# A wrap8x for another processor runs under WRAP8X_EMULATOR (words split by
 # blanks).
 set -euo pipefail
 check=check_readme_install
@@ -30,7 +30,7 @@ block() {
        section && /^```sh$/ { inside = 1; blocks++; next }
        inside && /^```$/ { inside = 0; if (blocks == wanted) exit; next }
        inside && blocks == wanted { print }' "$source_dir/README.md" |
-    sed -e "s|var8x-[0-9.]*-linux-x86_64|$name|g" -e "s|/usr/local|$root/usr/local|g" \
+    sed -e "s|wrap8x-[0-9.]*-linux-x86_64|$name|g" -e "s|/usr/local|$root/usr/local|g" \
       -e "s|/etc/|$root/etc/|g"
 }
 block 1 >"$scratch/install.sh"
@@ -58,7 +58,7 @@ contents() {
 # Installed files are 644 or 755, as the commands say with -m.
 odd=$(cd "$root" && find . -type f ! -perm 644 ! -perm 755)
 [ -z "$odd" ] || fail "installed with other modes: $odd"
-expected=$(contents "$unpacked" ! -path ./README.md ! -path ./LICENSE ! -path ./var8x.1.html)
+expected=$(contents "$unpacked" ! -path ./README.md ! -path ./LICENSE ! -path ./wrap8x.1.html)
 found=$(contents "$root")
 [ "$found" = "$expected" ] ||
   fail "the README's commands installed other files than the archive's:
@@ -69,14 +69,14 @@ $expected
 installed files: $(cd "$root" && find . -type f | LC_ALL=C sort | tr '\n' ' ')"
 program=$(cd "$root" && find . -type f -perm 755)
 # shellcheck disable=SC2086 # the emulator's words
-[ "$(${VAR8X_EMULATOR:-} "$root/$program" 2>&1 || true)" = "Bad parameters." ] ||
+[ "$(${WRAP8X_EMULATOR:-} "$root/$program" 2>&1 || true)" = "Bad parameters." ] ||
   fail "the installed ${program#./} does not run"
 
 (bash -e "$scratch/uninstall.sh") || fail "the README's uninstall commands failed"
 left=$(cd "$root" && find . -type f)
 [ -z "$left" ] || fail "the README's uninstall commands left: $left"
-# Only the folders that hold nothing of var8x's may stay: those that
+# Only the folders that hold nothing of wrap8x's may stay: those that
 # install -D made on the way (a system has most of them already).
-left=$(cd "$root" && find . -depth -type d -name var8x)
-[ -z "$left" ] || fail "the README's uninstall commands left var8x's folders: $left"
+left=$(cd "$root" && find . -depth -type d -name wrap8x)
+[ -z "$left" ] || fail "the README's uninstall commands left wrap8x's folders: $left"
 echo "$check: the README's commands install the archive and uninstall it"

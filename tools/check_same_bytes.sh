@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks that two var8x programs (the x86-64 one and the aarch64 one under
+# Checks that two wrap8x programs (the x86-64 one and the aarch64 one under
 # qemu, say) behave the same byte for byte: for each case of a table of
 # wraps and extractions, and for every file of a corpus extracted and its
 # payload wrapped again, each runs in a folder of its own, and the folders

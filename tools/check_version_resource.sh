@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks the version resource of var8x.exe, as windres reads it back from
+# Checks the version resource of wrap8x.exe, as windres reads it back from
 # the program: the version in both numbers and text, the product's name,
 # its description and its licence, which Explorer shows under Properties.
 #
@@ -13,7 +13,7 @@ windres=${1:?windres} exe=${2:?exe} version=${3:?version} description=${4:?descr
 numbers="$(sed 's/\./, /g' <<<"$version"), 0"
 for line in "FILEVERSION $numbers" "PRODUCTVERSION $numbers" \
   "VALUE \"FileVersion\", \"$version\"" "VALUE \"ProductVersion\", \"$version\"" \
-  'VALUE "ProductName", "var8x"' 'VALUE "OriginalFilename", "var8x.exe"' \
+  'VALUE "ProductName", "wrap8x"' 'VALUE "OriginalFilename", "wrap8x.exe"' \
   "VALUE \"FileDescription\", \"$description\""; do
   grep -qF -- "$line" "$scratch/resources.rc" || fail "$exe lacks $line:
 $(cat "$scratch/resources.rc")"
@@ -21,4 +21,4 @@ done
 grep -q 'VALUE "LegalCopyright", "Copyright .*MIT License' "$scratch/resources.rc" ||
   fail "$exe names no copyright and licence:
 $(cat "$scratch/resources.rc")"
-echo "$check: $exe is var8x $version, with its description and licence"
+echo "$check: $exe is wrap8x $version, with its description and licence"

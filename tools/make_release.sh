@@ -2,11 +2,11 @@
 # Makes every package of a release from this tree into OUT_DIR, with the
 # bill of materials and SHA256SUMS beside them:
 #
-#   var8x_<version>_amd64.deb, var8x_<version>_arm64.deb   dpkg-buildpackage
-#   var8x-<version>-linux-x86_64.tar.gz, ...-web.zip       the package workflow
-#   var8x-<version>-linux-aarch64.tar.gz                   the arm64 preset
-#   var8x-<version>-win64.zip                              the windows preset
-#   var8x-<version>.spdx                                   tools/make_sbom.sh
+#   wrap8x_<version>_amd64.deb, wrap8x_<version>_arm64.deb   dpkg-buildpackage
+#   wrap8x-<version>-linux-x86_64.tar.gz, ...-web.zip       the package workflow
+#   wrap8x-<version>-linux-aarch64.tar.gz                   the arm64 preset
+#   wrap8x-<version>-win64.zip                              the windows preset
+#   wrap8x-<version>.spdx                                   tools/make_sbom.sh
 #   SHA256SUMS                                             every file above
 #
 #   tools/make_release.sh OUT_DIR
@@ -30,27 +30,27 @@ read -r version _ < <(cmake -DSOURCE_DIR=. -P cmake/release.cmake)
 
 # What the tree holds before anything is built in it: its bill of
 # materials, and the .debs, built from copies of it.
-tools/make_sbom.sh . "$out/var8x-$version.spdx"
+tools/make_sbom.sh . "$out/wrap8x-$version.spdx"
 tools/build_deb.sh . "$out"
 tools/build_deb.sh --arch arm64 . "$out"
 
 if [ ! -f build-web/web/index.html ]; then
-  cmake --preset web -DVAR8X_WEB_TESTS=OFF
+  cmake --preset web -DWRAP8X_WEB_TESTS=OFF
   cmake --build --preset web
 fi
 cmake --workflow --preset package
 cmake --preset arm64
-cmake --build --preset arm64 --target var8x var8x_archive_top
+cmake --build --preset arm64 --target wrap8x wrap8x_archive_top
 cpack --preset arm64
 cmake --preset windows
-cmake --build --preset windows --target var8x var8x_archive_top
+cmake --build --preset windows --target wrap8x wrap8x_archive_top
 cpack --preset windows
 
-for package in build/var8x-"$version"-linux-x86_64.tar.gz build/var8x-"$version"-web.zip \
-  build-arm64/var8x-"$version"-linux-aarch64.tar.gz build-windows/var8x-"$version"-win64.zip; do
+for package in build/wrap8x-"$version"-linux-x86_64.tar.gz build/wrap8x-"$version"-web.zip \
+  build-arm64/wrap8x-"$version"-linux-aarch64.tar.gz build-windows/wrap8x-"$version"-win64.zip; do
   [ -f "$package" ] || { echo "make_release: $package was not made" >&2; exit 1; }
   cp "$package" "$out/"
 done
-(cd "$out" && LC_ALL=C sha256sum -- var8x* >SHA256SUMS)
+(cd "$out" && LC_ALL=C sha256sum -- wrap8x* >SHA256SUMS)
 echo "make_release: $out:"
 (cd "$out" && ls -l)

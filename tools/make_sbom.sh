@@ -28,12 +28,12 @@ reuse --root "$tree" spdx -o "$scratch/reuse.spdx" >"$scratch/reuse.log" 2>&1 ||
 grep -q '^DocumentNamespace: ' "$scratch/reuse.spdx" &&
   grep -q '^Created: ' "$scratch/reuse.spdx" && grep -q '^DocumentName: ' "$scratch/reuse.spdx" ||
   fail "reuse spdx wrote no DocumentName, DocumentNamespace or Created"
-sed -e "s|^DocumentName: .*|DocumentName: var8x-$version|" \
+sed -e "s|^DocumentName: .*|DocumentName: wrap8x-$version|" \
   -e "s|^Created: .*|Created: ${date}T00:00:00Z|" \
   -e "/^DocumentNamespace: /d" "$scratch/reuse.spdx" >"$scratch/body.spdx"
 digest=$(sha256sum <"$scratch/body.spdx" | cut -c1-32)
-sed -e "s|^DocumentNamespace: .*|DocumentNamespace: http://spdx.org/spdxdocs/var8x-$version-$digest|" \
-  -e "s|^DocumentName: .*|DocumentName: var8x-$version|" \
+sed -e "s|^DocumentNamespace: .*|DocumentNamespace: http://spdx.org/spdxdocs/wrap8x-$version-$digest|" \
+  -e "s|^DocumentName: .*|DocumentName: wrap8x-$version|" \
   -e "s|^Created: .*|Created: ${date}T00:00:00Z|" "$scratch/reuse.spdx" >"$out"
 files=$(grep -c '^FileName: ' "$out")
 echo "$check: $out, $files files"

@@ -1,7 +1,7 @@
 // Run by the web build (web/CMakeLists.txt) with NODE_PATH at the build
 // tree's node_modules: node bundle_zip.js ENTRY OUTPUT bundles ENTRY and what
 // it takes of fflate into OUTPUT, one minified classic script that defines
-// the global var8xZip, headed by fflate's version and licence.
+// the global wrap8xZip, headed by fflate's version and licence.
 'use strict';
 
 const path = require('node:path');
@@ -17,7 +17,7 @@ esbuild.buildSync({
   bundle: true,
   minify: true,
   format: 'iife',
-  globalName: 'var8xZip',
+  globalName: 'wrap8xZip',
   platform: 'browser',
   target: 'es2017',
   charset: 'ascii',

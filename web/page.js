@@ -1,5 +1,5 @@
 // The page: it gathers what a user of the command line would type, hands it
-// with each file's bytes to the WebAssembly module (var8x.js), and shows what
+// with each file's bytes to the WebAssembly module (wrap8x.js), and shows what
 // comes back. Every rule (the defaults, the values each option accepts, the
 // sizes, the version's digits, the file names, the status lines, why a
 // conversion failed, what the file stores and where each part of it lies) is
@@ -54,7 +54,7 @@
   // The options a user sets once for every file to make.
   const REMEMBERED = { type: typeSelect, mem: memSelect,
                        version: versionInput, comment: commentInput };
-  const STORAGE_KEY = 'var8x-options';
+  const STORAGE_KEY = 'wrap8x-options';
   // The two columns of page.css, where the result stays beside the options.
   const wide = window.matchMedia('(min-width: 60rem)');
 
@@ -376,8 +376,8 @@
     batchStatus.className = failed ? 'failed' : 'ok';
     downloadAll.parentElement.hidden = succeeded === 0;
     if (succeeded > 0) {
-      const zip = var8xZip.zipSync(members);
-      linkTo(downloadAll, 'var8x.zip', zip,
+      const zip = wrap8xZip.zipSync(members);
+      linkTo(downloadAll, 'wrap8x.zip', zip,
              `Download all ${succeeded} as one zip (${bytesText(zip.length)})`);
     }
     batch.hidden = false;
@@ -576,7 +576,7 @@
     document.body.setAttribute('data-ready', 'true');
   }
 
-  createVar8x().then(start, (error) => {
+  createWrap8x().then(start, (error) => {
     statusText.textContent = 'The page could not start its WebAssembly ' +
         `module: ${error}`;
     statusText.className = 'failed';

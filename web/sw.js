@@ -6,8 +6,8 @@
 // nothing but those files, from the page's own origin.
 'use strict';
 
-const CACHE = 'var8x-@VAR8X_PAGE_HASH@';
-const FILES = ['./', ...'@VAR8X_PAGE_FILES@'.split(' ')];
+const CACHE = 'wrap8x-@WRAP8X_PAGE_HASH@';
+const FILES = ['./', ...'@WRAP8X_PAGE_FILES@'.split(' ')];
 
 self.addEventListener('install', (event) => {
   // Past the browser's HTTP cache: the files of this version, not older ones.
@@ -20,7 +20,7 @@ self.addEventListener('install', (event) => {
 self.addEventListener('activate', (event) => {
   event.waitUntil(caches.keys()
       .then((names) => Promise.all(names
-          .filter((name) => name.startsWith('var8x-') && name !== CACHE)
+          .filter((name) => name.startsWith('wrap8x-') && name !== CACHE)
           .map((name) => caches.delete(name))))
       .then(() => self.clients.claim()));
 });

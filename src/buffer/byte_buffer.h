@@ -8,8 +8,8 @@
 // clears only `underflow`.
 //
 // Invariant: read_pos <= length <= capacity.
-#ifndef VAR8X_BUFFER_BYTE_BUFFER_H_
-#define VAR8X_BUFFER_BYTE_BUFFER_H_
+#ifndef WRAP8X_BUFFER_BYTE_BUFFER_H_
+#define WRAP8X_BUFFER_BYTE_BUFFER_H_
 
 #include <cstdint>
 #include <memory>
@@ -104,4 +104,4 @@ class ByteBuffer {
   bool overflow_ = false;
 };
 
-#endif  // VAR8X_BUFFER_BYTE_BUFFER_H_
+#endif  // WRAP8X_BUFFER_BYTE_BUFFER_H_

@@ -1,6 +1,6 @@
 // Whole files and the standard streams, into and out of a ByteBuffer.
-#ifndef VAR8X_BUFFER_FILE_TRANSFER_H_
-#define VAR8X_BUFFER_FILE_TRANSFER_H_
+#ifndef WRAP8X_BUFFER_FILE_TRANSFER_H_
+#define WRAP8X_BUFFER_FILE_TRANSFER_H_
 
 #include <cstdio>
 #include <string>
@@ -42,4 +42,4 @@ inline constexpr const char* STDIO_NAME = ".";
 // `overflow` is already set (then nothing is opened) or the write fails.
 [[nodiscard]] bool write_output(const std::string& path, ByteBuffer& buffer);
 
-#endif  // VAR8X_BUFFER_FILE_TRANSFER_H_
+#endif  // WRAP8X_BUFFER_FILE_TRANSFER_H_

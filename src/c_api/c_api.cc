@@ -15,7 +15,7 @@
 
 namespace {
 
-// The fields of a decoded file, in the order var8x_field_name() gives them.
+// The fields of a decoded file, in the order wrap8x_field_name() gives them.
 constexpr std::array<const char*, 8> FIELD_NAMES{
     "name",     "type",        "type_word", "version",
     "archived", "header_size", "comment",   "payload_length"};
@@ -28,7 +28,7 @@ struct Field {
 
 }  // namespace
 
-struct Var8xResult {
+struct Wrap8xResult {
   Outcome outcome = Outcome::FAILED;
   std::vector<uint8_t> output;
   std::string file_name;
@@ -68,7 +68,7 @@ std::vector<Field> decoded_fields(const VariableHeader& header,
 }
 
 // The field of that name in a result, or null.
-const Field* find_field(const Var8xResult* result, const char* name) {
+const Field* find_field(const Wrap8xResult* result, const char* name) {
   if (result->fields.empty()) return nullptr;
   const std::string_view wanted = name;
   for (size_t i = 0; i < FIELD_NAMES.size(); ++i) {
@@ -77,13 +77,13 @@ const Field* find_field(const Var8xResult* result, const char* name) {
   return nullptr;
 }
 
-// The argument vector that var8x_convert() documents: the program's name,
+// The argument vector that wrap8x_convert() documents: the program's name,
 // the name, then each option given, with `values` in the order of `words`.
 std::vector<const char*> argument_vector(
     const char* name, std::span<const char* const, 5> values) {
   static constexpr const char* words[] = {"-type", "-mem", "-version",
                                           "-comment", "-mode"};
-  std::vector<const char*> argv{"var8x"};
+  std::vector<const char*> argv{"wrap8x"};
   if (name != nullptr) argv.push_back(name);
   for (size_t i = 0; i < values.size(); ++i) {
     if (values[i] == nullptr) continue;
@@ -98,7 +98,7 @@ std::vector<const char*> argument_vector(
 // file name.
 void run_on_memory(const std::vector<const char*>& argv,
                    std::span<const uint8_t> input, Conversion& conversion,
-                   Var8xResult& result) {
+                   Wrap8xResult& result) {
   result.outcome = run_conversion(
       static_cast<int>(argv.size()), argv.data(), conversion,
       // As read_input: the bytes that fit, and a refusal when there are more.
@@ -124,7 +124,7 @@ void run_on_memory(const std::vector<const char*>& argv,
 // The fields and parts of the file that `result` holds: the one read, or
 // the one made, decoded again.
 void describe_file(const Conversion& conversion, const DecodeReport& report,
-                   Var8xResult& result) {
+                   Wrap8xResult& result) {
   const bool from = conversion.options.direction == Direction::FROM;
   if (from) {
     result.laid_out.assign(conversion.input.data(),
@@ -149,12 +149,12 @@ void describe_file(const Conversion& conversion, const DecodeReport& report,
   result.fields = decoded_fields(header, payload.length());
 }
 
-const LaidOutPart* part_at(const Var8xResult* result, uint32_t index) {
+const LaidOutPart* part_at(const Wrap8xResult* result, uint32_t index) {
   return index < result->parts.size() ? &result->parts[index] : nullptr;
 }
 
 // The index-th value that an option accepts and the number it stands for
-// (see var8x_keyword_code()); a null word past the last, or for an option
+// (see wrap8x_keyword_code()); a null word past the last, or for an option
 // without keywords.
 struct OptionValue {
   const char* word = nullptr;
@@ -184,12 +184,12 @@ OptionValue option_value(std::string_view option, uint32_t index) {
 
 extern "C" {
 
-Var8xResult* var8x_convert(const char* name, const char* type, const char* mem,
-                           const char* version, const char* comment,
-                           const char* mode, const uint8_t* input,
-                           uint32_t input_length) {
+Wrap8xResult* wrap8x_convert(const char* name, const char* type,
+                             const char* mem, const char* version,
+                             const char* comment, const char* mode,
+                             const uint8_t* input, uint32_t input_length) {
   const ConvertArguments arguments{name, {type, mem, version, comment, mode}};
-  auto result = std::make_unique<Var8xResult>();
+  auto result = std::make_unique<Wrap8xResult>();
   Conversion conversion;
   DecodeReport report;
   conversion.report = &report;
@@ -209,17 +209,17 @@ Var8xResult* var8x_convert(const char* name, const char* type, const char* mem,
   return result.release();
 }
 
-void var8x_free(Var8xResult* result) { delete result; }
+void wrap8x_free(Wrap8xResult* result) { delete result; }
 
-int var8x_outcome(const Var8xResult* result) {
+int wrap8x_outcome(const Wrap8xResult* result) {
   return static_cast<int>(result->outcome);
 }
 
-const char* var8x_status(const Var8xResult* result) {
+const char* wrap8x_status(const Wrap8xResult* result) {
   return outcome_message(result->outcome);
 }
 
-const char* var8x_status_line(int outcome) {
+const char* wrap8x_status_line(int outcome) {
   constexpr Outcome outcomes[] = {Outcome::SUCCEEDED, Outcome::BAD_PARAMETERS,
                                   Outcome::CANT_READ, Outcome::FAILED,
                                   Outcome::CANT_WRITE};
@@ -229,48 +229,49 @@ const char* var8x_status_line(int outcome) {
   return nullptr;
 }
 
-const uint8_t* var8x_output(const Var8xResult* result) {
+const uint8_t* wrap8x_output(const Wrap8xResult* result) {
   return result->output.data();
 }
 
-uint32_t var8x_output_length(const Var8xResult* result) {
+uint32_t wrap8x_output_length(const Wrap8xResult* result) {
   return static_cast<uint32_t>(result->output.size());
 }
 
-const char* var8x_file_name(const Var8xResult* result) {
+const char* wrap8x_file_name(const Wrap8xResult* result) {
   return result->file_name.c_str();
 }
 
-const char* var8x_field_name(uint32_t index) {
+const char* wrap8x_field_name(uint32_t index) {
   return index < FIELD_NAMES.size() ? FIELD_NAMES[index] : nullptr;
 }
 
-const uint8_t* var8x_field_bytes(const Var8xResult* result, const char* field) {
+const uint8_t* wrap8x_field_bytes(const Wrap8xResult* result,
+                                  const char* field) {
   const Field* found = find_field(result, field);
   return found != nullptr
              ? reinterpret_cast<const uint8_t*>(found->bytes.data())
              : nullptr;
 }
 
-uint32_t var8x_field_length(const Var8xResult* result, const char* field) {
+uint32_t wrap8x_field_length(const Wrap8xResult* result, const char* field) {
   const Field* found = find_field(result, field);
   return found != nullptr ? static_cast<uint32_t>(found->bytes.size()) : 0;
 }
 
-const char* var8x_field(const Var8xResult* result, const char* field) {
+const char* wrap8x_field(const Wrap8xResult* result, const char* field) {
   const Field* found = find_field(result, field);
   return found != nullptr ? found->display.c_str() : nullptr;
 }
 
-const char* var8x_keyword(const char* option, uint32_t index) {
+const char* wrap8x_keyword(const char* option, uint32_t index) {
   return option_value(option, index).word;
 }
 
-int var8x_keyword_code(const char* option, uint32_t index) {
+int wrap8x_keyword_code(const char* option, uint32_t index) {
   return option_value(option, index).code;
 }
 
-const char* var8x_default(const char* option) {
+const char* wrap8x_default(const char* option) {
   static const ConversionOptions defaults;
   static const std::string version = std::to_string(defaults.version);
   static const std::string comment = defaults.comment.value_or("");
@@ -283,65 +284,65 @@ const char* var8x_default(const char* option) {
   return nullptr;
 }
 
-int var8x_version_byte(const char* text) { return version_byte(text); }
+int wrap8x_version_byte(const char* text) { return version_byte(text); }
 
-uint32_t var8x_read_limit(void) { return BUFFER_CAPACITY + 1; }
+uint32_t wrap8x_read_limit(void) { return BUFFER_CAPACITY + 1; }
 
-uint32_t var8x_buffer_capacity(void) { return BUFFER_CAPACITY; }
+uint32_t wrap8x_buffer_capacity(void) { return BUFFER_CAPACITY; }
 
-uint32_t var8x_max_payload(void) { return MAX_PAYLOAD; }
+uint32_t wrap8x_max_payload(void) { return MAX_PAYLOAD; }
 
-uint32_t var8x_name_size(void) { return NAME_SIZE; }
+uint32_t wrap8x_name_size(void) { return NAME_SIZE; }
 
-uint32_t var8x_comment_size(void) { return COMMENT_SIZE; }
+uint32_t wrap8x_comment_size(void) { return COMMENT_SIZE; }
 
-int var8x_is_variable_file(const uint8_t* bytes, uint32_t length) {
+int wrap8x_is_variable_file(const uint8_t* bytes, uint32_t length) {
   return length >= SIGNATURE_SIZE &&
          std::memcmp(bytes, FILE_SIGNATURE, SIGNATURE_SIZE) == 0;
 }
 
-const char* var8x_reason(const Var8xResult* result) {
+const char* wrap8x_reason(const Wrap8xResult* result) {
   return result->explanation.reason.c_str();
 }
 
-const char* var8x_detail(const Var8xResult* result) {
+const char* wrap8x_detail(const Wrap8xResult* result) {
   return result->explanation.detail.c_str();
 }
 
-const char* var8x_name_warning(const Var8xResult* result) {
+const char* wrap8x_name_warning(const Wrap8xResult* result) {
   return result->name_warning.c_str();
 }
 
-uint32_t var8x_part_count(const Var8xResult* result) {
+uint32_t wrap8x_part_count(const Wrap8xResult* result) {
   return static_cast<uint32_t>(result->parts.size());
 }
 
-const char* var8x_part_name(const Var8xResult* result, uint32_t index) {
+const char* wrap8x_part_name(const Wrap8xResult* result, uint32_t index) {
   const LaidOutPart* part = part_at(result, index);
   return part != nullptr ? part->name : nullptr;
 }
 
-const char* var8x_part_label(const Var8xResult* result, uint32_t index) {
+const char* wrap8x_part_label(const Wrap8xResult* result, uint32_t index) {
   const LaidOutPart* part = part_at(result, index);
   return part != nullptr ? part->label : nullptr;
 }
 
-uint32_t var8x_part_offset(const Var8xResult* result, uint32_t index) {
+uint32_t wrap8x_part_offset(const Wrap8xResult* result, uint32_t index) {
   const LaidOutPart* part = part_at(result, index);
   return part != nullptr ? part->offset : 0;
 }
 
-uint32_t var8x_part_size(const Var8xResult* result, uint32_t index) {
+uint32_t wrap8x_part_size(const Wrap8xResult* result, uint32_t index) {
   const LaidOutPart* part = part_at(result, index);
   return part != nullptr ? part->size : 0;
 }
 
-uint32_t var8x_part_present(const Var8xResult* result, uint32_t index) {
+uint32_t wrap8x_part_present(const Wrap8xResult* result, uint32_t index) {
   const LaidOutPart* part = part_at(result, index);
   return part != nullptr ? part->present : 0;
 }
 
-const uint8_t* var8x_part_bytes(const Var8xResult* result, uint32_t index) {
+const uint8_t* wrap8x_part_bytes(const Wrap8xResult* result, uint32_t index) {
   const LaidOutPart* part = part_at(result, index);
   // A part past the end of a file cut short has no bytes there.
   return part != nullptr
@@ -350,12 +351,12 @@ const uint8_t* var8x_part_bytes(const Var8xResult* result, uint32_t index) {
              : nullptr;
 }
 
-const char* var8x_part_value(const Var8xResult* result, uint32_t index) {
+const char* wrap8x_part_value(const Wrap8xResult* result, uint32_t index) {
   const LaidOutPart* part = part_at(result, index);
   return part != nullptr ? part->value.c_str() : nullptr;
 }
 
-int var8x_part_check(const Var8xResult* result, uint32_t index) {
+int wrap8x_part_check(const Wrap8xResult* result, uint32_t index) {
   const LaidOutPart* part = part_at(result, index);
   return part != nullptr ? part->check : -1;
 }

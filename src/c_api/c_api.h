@@ -1,6 +1,6 @@
 // The command line's conversion on memory, for a front end that has no files
 // (the browser page's WebAssembly module): the same parser, default names,
-// header, converter and status lines as the var8x program, with the input
+// header, converter and status lines as the wrap8x program, with the input
 // given as bytes and the output kept for the caller. No rule of the command
 // line is restated here: the options are handed to parse_command_line as the
 // arguments a user would type, and run_conversion does the rest.
@@ -10,21 +10,21 @@
 // lines, keywords, numbers, a field's display form, the words of a reason or
 // a warning), except for the file name, which holds the bytes of the name
 // given. A decoded name or comment is
-// any bytes a file holds: var8x_field_bytes() gives them as they are, and
-// var8x_field() a display form of them. Every pointer that a function returns
+// any bytes a file holds: wrap8x_field_bytes() gives them as they are, and
+// wrap8x_field() a display form of them. Every pointer that a function returns
 // stays valid until the result it came from is freed (or, for the functions
 // without a result, for the life of the program).
-#ifndef VAR8X_C_API_C_API_H_
-#define VAR8X_C_API_C_API_H_
+#ifndef WRAP8X_C_API_C_API_H_
+#define WRAP8X_C_API_C_API_H_
 
 #include <stdint.h>
 
 // Exported from the WebAssembly module, and kept although nothing in C++
 // calls it.
 #ifdef __EMSCRIPTEN__
-#define VAR8X_API __attribute__((used, visibility("default")))
+#define WRAP8X_API __attribute__((used, visibility("default")))
 #else
-#define VAR8X_API
+#define WRAP8X_API
 #endif
 
 #ifdef __cplusplus
@@ -32,48 +32,49 @@ extern "C" {
 #endif
 
 // One conversion's outcome, output, file name and decoded fields.
-typedef struct Var8xResult Var8xResult;
+typedef struct Wrap8xResult Wrap8xResult;
 
 // Runs the conversion that
 //
-//   var8x NAME -type TYPE -mem MEM -version VERSION -comment COMMENT -mode MODE
+//   wrap8x NAME -type TYPE -mem MEM -version VERSION -comment COMMENT -mode
+//   MODE
 //
 // would run with the input file's bytes being the `input_length` bytes at
 // `input`, in that order of arguments. A null text leaves that argument (the
 // name, or the option with its value) out, as a user who typed nothing
 // there; an empty text is an empty argument. The output paths are derived as
 // the command line derives them and are not opened: the output stays in the
-// result, under the name var8x_file_name() gives. Never null; free it with
-// var8x_free().
-VAR8X_API Var8xResult* var8x_convert(const char* name, const char* type,
-                                     const char* mem, const char* version,
-                                     const char* comment, const char* mode,
-                                     const uint8_t* input,
-                                     uint32_t input_length);
+// result, under the name wrap8x_file_name() gives. Never null; free it with
+// wrap8x_free().
+WRAP8X_API Wrap8xResult* wrap8x_convert(const char* name, const char* type,
+                                        const char* mem, const char* version,
+                                        const char* comment, const char* mode,
+                                        const uint8_t* input,
+                                        uint32_t input_length);
 
-VAR8X_API void var8x_free(Var8xResult* result);
+WRAP8X_API void wrap8x_free(Wrap8xResult* result);
 
 // 0 succeeded, 1 bad parameters, 2 can't read the input (it holds more than
 // the buffer's capacity), 3 conversion failed, 4 can't write the output.
-VAR8X_API int var8x_outcome(const Var8xResult* result);
+WRAP8X_API int wrap8x_outcome(const Wrap8xResult* result);
 
 // The status line the command line prints for the outcome, without its
 // newline: "Conversion succeeded.", "Bad parameters.", ...
-VAR8X_API const char* var8x_status(const Var8xResult* result);
+WRAP8X_API const char* wrap8x_status(const Wrap8xResult* result);
 
-// The status line of an outcome numbered as var8x_outcome() numbers them;
+// The status line of an outcome numbered as wrap8x_outcome() numbers them;
 // null for another number.
-VAR8X_API const char* var8x_status_line(int outcome);
+WRAP8X_API const char* wrap8x_status_line(int outcome);
 
 // The bytes the command line would have written (none unless the conversion
 // succeeded).
-VAR8X_API const uint8_t* var8x_output(const Var8xResult* result);
-VAR8X_API uint32_t var8x_output_length(const Var8xResult* result);
+WRAP8X_API const uint8_t* wrap8x_output(const Wrap8xResult* result);
+WRAP8X_API uint32_t wrap8x_output_length(const Wrap8xResult* result);
 
 // The output path the command line derives from the arguments: the file name
 // to save the output under, "NAME.8xp" say. Empty when the arguments were
 // not valid.
-VAR8X_API const char* var8x_file_name(const Var8xResult* result);
+WRAP8X_API const char* wrap8x_file_name(const Wrap8xResult* result);
 
 // The index-th field that a decoded file has, in this order: "name" (the
 // name field's bytes up to its first zero byte, every "[" read back as "_"),
@@ -82,23 +83,24 @@ VAR8X_API const char* var8x_file_name(const Var8xResult* result);
 // "0"), "header_size", "comment" (the comment field's bytes up to its first
 // zero byte, without the padding spaces at its end) and "payload_length".
 // Null past the last.
-VAR8X_API const char* var8x_field_name(uint32_t index);
+WRAP8X_API const char* wrap8x_field_name(uint32_t index);
 
 // After a successful conversion, a field's bytes as the file holds them
 // (for the numbers, their decimal digits), and how many there are: in the
 // direction from, of the file read; in the direction to, of the file made,
 // decoded again. Null and 0 for any other field, or any other result.
-VAR8X_API const uint8_t* var8x_field_bytes(const Var8xResult* result,
-                                           const char* field);
-VAR8X_API uint32_t var8x_field_length(const Var8xResult* result,
-                                      const char* field);
+WRAP8X_API const uint8_t* wrap8x_field_bytes(const Wrap8xResult* result,
+                                             const char* field);
+WRAP8X_API uint32_t wrap8x_field_length(const Wrap8xResult* result,
+                                        const char* field);
 
 // The same field for display, as printable ASCII that reads back to exactly
 // its bytes: each byte from 0x20 to 0x7E stands for itself, but for the
 // backslash, which is written as two; every other byte is written \xNN, with
 // two upper-case hexadecimal digits (the name bytes E9 54 as "\xE9T"). Null
-// where var8x_field_bytes() is.
-VAR8X_API const char* var8x_field(const Var8xResult* result, const char* field);
+// where wrap8x_field_bytes() is.
+WRAP8X_API const char* wrap8x_field(const Wrap8xResult* result,
+                                    const char* field);
 
 // Why the conversion ended as it did, beyond its status line, as a keyword
 // and in plain English words with the figures (ASCII, one or two
@@ -112,16 +114,16 @@ VAR8X_API const char* var8x_field(const Var8xResult* result, const char* field);
 //                     "checksum", "cut_short"
 //   succeeded:        "comment_cut" (a comment longer than the file keeps),
 //                     "trailing_bytes" (bytes after a file's checksum)
-VAR8X_API const char* var8x_reason(const Var8xResult* result);
-VAR8X_API const char* var8x_detail(const Var8xResult* result);
+WRAP8X_API const char* wrap8x_reason(const Wrap8xResult* result);
+WRAP8X_API const char* wrap8x_detail(const Wrap8xResult* result);
 
 // After a file was made: what to warn of about the name it stores (as
-// var8x_field() "name" gives it), in words; empty when nothing. That it
+// wrap8x_field() "name" gives it), in words; empty when nothing. That it
 // differs from the name given (cut to the field, or a "[" read back as
 // "_"), or that it is empty, begins with a digit, or holds characters other
 // than capital letters, digits and "_", which the calculator may not accept.
 // A warning only: the file is the command line's all the same.
-VAR8X_API const char* var8x_name_warning(const Var8xResult* result);
+WRAP8X_API const char* wrap8x_name_warning(const Wrap8xResult* result);
 
 // The variable file laid out part by part, as the decoder read it: the
 // input in the direction from (whether it decoded or not), the file made in
@@ -129,75 +131,77 @@ VAR8X_API const char* var8x_name_warning(const Var8xResult* result);
 // that failed it, and one part "unread" holds the rest; after a good file,
 // one part "trailing" holds any bytes after the checksum. No parts for a
 // conversion that read no file or made none.
-VAR8X_API uint32_t var8x_part_count(const Var8xResult* result);
+WRAP8X_API uint32_t wrap8x_part_count(const Wrap8xResult* result);
 // The index-th part's keyword ("signature", "marker", "comment",
 // "data_length", "entry_header_size", "variable_data_length", "type",
 // "name", "version", "flag", "variable_data_length_again",
 // "payload_length", "payload", "checksum", "trailing", "unread") and its
 // label in English; null past the last.
-VAR8X_API const char* var8x_part_name(const Var8xResult* result,
-                                      uint32_t index);
-VAR8X_API const char* var8x_part_label(const Var8xResult* result,
-                                       uint32_t index);
+WRAP8X_API const char* wrap8x_part_name(const Wrap8xResult* result,
+                                        uint32_t index);
+WRAP8X_API const char* wrap8x_part_label(const Wrap8xResult* result,
+                                         uint32_t index);
 // Where the part lies in the file, how many bytes the layout gives it, and
 // how many of them the file holds (fewer where it is cut short); the bytes
 // themselves, `present` of them. 0 and null past the last.
-VAR8X_API uint32_t var8x_part_offset(const Var8xResult* result, uint32_t index);
-VAR8X_API uint32_t var8x_part_size(const Var8xResult* result, uint32_t index);
-VAR8X_API uint32_t var8x_part_present(const Var8xResult* result,
-                                      uint32_t index);
-VAR8X_API const uint8_t* var8x_part_bytes(const Var8xResult* result,
-                                          uint32_t index);
-// What the part's bytes stand for, as ASCII ("1,019", "0x80: archived", a
-// name in the display form of var8x_field() between double quotes); empty
-// for a part the file does not hold whole. Null past the last.
-VAR8X_API const char* var8x_part_value(const Var8xResult* result,
+WRAP8X_API uint32_t wrap8x_part_offset(const Wrap8xResult* result,
                                        uint32_t index);
+WRAP8X_API uint32_t wrap8x_part_size(const Wrap8xResult* result,
+                                     uint32_t index);
+WRAP8X_API uint32_t wrap8x_part_present(const Wrap8xResult* result,
+                                        uint32_t index);
+WRAP8X_API const uint8_t* wrap8x_part_bytes(const Wrap8xResult* result,
+                                            uint32_t index);
+// What the part's bytes stand for, as ASCII ("1,019", "0x80: archived", a
+// name in the display form of wrap8x_field() between double quotes); empty
+// for a part the file does not hold whole. Null past the last.
+WRAP8X_API const char* wrap8x_part_value(const Wrap8xResult* result,
+                                         uint32_t index);
 // 1 where the decoder checked the part and it was right (the signature, the
 // marker, the entry header size, the three lengths, the checksum), 0 for
 // the part whose check failed, -1 for a part not checked.
-VAR8X_API int var8x_part_check(const Var8xResult* result, uint32_t index);
+WRAP8X_API int wrap8x_part_check(const Wrap8xResult* result, uint32_t index);
 
 // The index-th value that the option "mem", "type" or "mode" accepts, in the
 // order the parser compares them; null past the last, or for another option.
-VAR8X_API const char* var8x_keyword(const char* option, uint32_t index);
+WRAP8X_API const char* wrap8x_keyword(const char* option, uint32_t index);
 
 // The number that value stands for in a variable file: the archived flag
 // (mem) or the type id (type). -1 for the values of mode, which choose a
-// direction and stand for no number, and where var8x_keyword() gives null.
-VAR8X_API int var8x_keyword_code(const char* option, uint32_t index);
+// direction and stand for no number, and where wrap8x_keyword() gives null.
+WRAP8X_API int wrap8x_keyword_code(const char* option, uint32_t index);
 
 // What the command line takes for an option left out, as the text that
 // would give it: "mem" "ram", "type" "protprgm", "version" "0", "mode" "to",
 // "comment" "". Null for any other option.
-VAR8X_API const char* var8x_default(const char* option);
+WRAP8X_API const char* wrap8x_default(const char* option);
 
 // The version, 0 to 255, that -version TEXT stores.
-VAR8X_API int var8x_version_byte(const char* text);
+WRAP8X_API int wrap8x_version_byte(const char* text);
 
 // The most input bytes the command line reads: one more than the buffer
 // holds, which tells it that the input does not fit. Bytes past these change
 // nothing.
-VAR8X_API uint32_t var8x_read_limit(void);
+WRAP8X_API uint32_t wrap8x_read_limit(void);
 
 // The capacity of the input and output buffers: the largest input, and the
 // largest variable file, that a conversion takes.
-VAR8X_API uint32_t var8x_buffer_capacity(void);
+WRAP8X_API uint32_t wrap8x_buffer_capacity(void);
 
 // The largest payload whose variable file fits in the buffer.
-VAR8X_API uint32_t var8x_max_payload(void);
+WRAP8X_API uint32_t wrap8x_max_payload(void);
 
 // The sizes of a variable file's name and comment fields: the most bytes of
 // the name and of the comment that a file stores.
-VAR8X_API uint32_t var8x_name_size(void);
-VAR8X_API uint32_t var8x_comment_size(void);
+WRAP8X_API uint32_t wrap8x_name_size(void);
+WRAP8X_API uint32_t wrap8x_comment_size(void);
 
 // 1 when the bytes begin with the variable file signature "**TI83F*", that
 // is when the direction to try is from; else 0.
-VAR8X_API int var8x_is_variable_file(const uint8_t* bytes, uint32_t length);
+WRAP8X_API int wrap8x_is_variable_file(const uint8_t* bytes, uint32_t length);
 
 #ifdef __cplusplus
 }
 #endif
 
-#endif  // VAR8X_C_API_C_API_H_
+#endif  // WRAP8X_C_API_C_API_H_

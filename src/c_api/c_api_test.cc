@@ -1,4 +1,4 @@
-// The C API against the var8x program: for each row of the conformance
+// The C API against the wrap8x program: for each row of the conformance
 // table, the conversion on memory must give the program's status line, exit
 // status, output bytes and output file name, the program being run in a
 // scratch directory with the same arguments and the input as a file; and
@@ -23,20 +23,20 @@ namespace {
 const char* c_text(const Text& text) { return text ? text->c_str() : nullptr; }
 
 struct ResultFree {
-  void operator()(Var8xResult* result) const { var8x_free(result); }
+  void operator()(Wrap8xResult* result) const { wrap8x_free(result); }
 };
-using Result = std::unique_ptr<Var8xResult, ResultFree>;
+using Result = std::unique_ptr<Wrap8xResult, ResultFree>;
 
 Result convert(const Case& c) {
-  return Result(var8x_convert(c_text(c.name), c_text(c.type), c_text(c.mem),
-                              c_text(c.version), c_text(c.comment),
-                              c_text(c.mode), c.input.data(),
-                              static_cast<uint32_t>(c.input.size())));
+  return Result(wrap8x_convert(c_text(c.name), c_text(c.type), c_text(c.mem),
+                               c_text(c.version), c_text(c.comment),
+                               c_text(c.mode), c.input.data(),
+                               static_cast<uint32_t>(c.input.size())));
 }
 
 Bytes output_of(const Result& result) {
-  const uint8_t* data = var8x_output(result.get());
-  return Bytes(data, data + var8x_output_length(result.get()));
+  const uint8_t* data = wrap8x_output(result.get());
+  return Bytes(data, data + wrap8x_output_length(result.get()));
 }
 
 // A case of a name, an input and, where given, a mode and a comment.
@@ -54,11 +54,11 @@ Case conversion(Text name, Bytes input, Text mode = {}, Text comment = {}) {
 // program).
 Bytes variable_file(const Case& c) {
   const Result result = convert(c);
-  EXPECT_EQ(var8x_outcome(result.get()), 0) << c.what;
+  EXPECT_EQ(wrap8x_outcome(result.get()), 0) << c.what;
   return output_of(result);
 }
 
-// The arguments that var8x_convert() documents for the case: the name, then
+// The arguments that wrap8x_convert() documents for the case: the name, then
 // each option given.
 std::vector<std::string> arguments(const Case& c) {
   std::vector<std::string> args;
@@ -92,8 +92,8 @@ bool system_takes(const std::string& directory,
                   const std::vector<std::string>& args) {
   // The command, and what the runner puts around it: the directory, the
   // program's path and the redirections.
-  const size_t length =
-      var8x_command(args).size() + directory.size() + var8x_path().size() + 100;
+  const size_t length = wrap8x_command(args).size() + directory.size() +
+                        wrap8x_path().size() + 100;
   return length <= LONGEST_COMMAND;
 }
 
@@ -101,11 +101,11 @@ bool system_takes(const std::string& directory,
 // and that both give the row's status line. Where the system cannot start
 // the program with these arguments, the C API is held to the status alone.
 void expect_same_as_program(const Case& c, const Result& result) {
-  const bool succeeded = var8x_outcome(result.get()) == 0;
-  const std::string status = var8x_status(result.get());
+  const bool succeeded = wrap8x_outcome(result.get()) == 0;
+  const std::string status = wrap8x_status(result.get());
   EXPECT_EQ(status, c.status);
   if (!succeeded) {
-    EXPECT_EQ(var8x_output_length(result.get()), 0U);
+    EXPECT_EQ(wrap8x_output_length(result.get()), 0U);
   }
 
   TempDir dir;
@@ -123,13 +123,13 @@ void expect_same_as_program(const Case& c, const Result& result) {
     return;
   }
   ASSERT_TRUE(write_file(dir.file(INPUT_FILE), c.input));
-  const Var8xRun run = run_var8x_in(dir.path(), args);
+  const Wrap8xRun run = run_wrap8x_in(dir.path(), args);
   EXPECT_EQ(run.status, succeeded ? 0 : 1);
   EXPECT_EQ(run.out, succeeded ? line(status.c_str()) : "");
   EXPECT_EQ(run.err, succeeded ? "" : line(status.c_str()));
 
   const std::string file_name =
-      c.output_path.value_or(var8x_file_name(result.get()));
+      c.output_path.value_or(wrap8x_file_name(result.get()));
   std::vector<std::string> expected_files{INPUT_FILE};
   if (succeeded) {
     expected_files.push_back(file_name);
@@ -139,7 +139,7 @@ void expect_same_as_program(const Case& c, const Result& result) {
   EXPECT_EQ(list_dir(dir.path()), expected_files);
 }
 
-// The bytes that a display form of var8x_field() stands for; nullopt where
+// The bytes that a display form of wrap8x_field() stands for; nullopt where
 // the text is not one (not printable ASCII, or a backslash that starts
 // neither "\\" nor "\x" and two upper-case hexadecimal digits).
 std::optional<std::string> bytes_of_display(const std::string& display) {
@@ -168,8 +168,8 @@ std::optional<std::string> bytes_of_display(const std::string& display) {
 }
 
 std::string field_bytes(const Result& result, const char* field) {
-  const uint8_t* bytes = var8x_field_bytes(result.get(), field);
-  return bytes != nullptr ? std::string(bytes, bytes + var8x_field_length(
+  const uint8_t* bytes = wrap8x_field_bytes(result.get(), field);
+  return bytes != nullptr ? std::string(bytes, bytes + wrap8x_field_length(
                                                            result.get(), field))
                           : std::string();
 }
@@ -177,28 +177,28 @@ std::string field_bytes(const Result& result, const char* field) {
 // Every field's display form reads back to its bytes, and the fields the row
 // lists show as it says.
 void expect_fields(const Case& c, const Result& result) {
-  for (uint32_t i = 0; var8x_field_name(i) != nullptr; ++i) {
-    const char* field = var8x_field_name(i);
-    const char* display = var8x_field(result.get(), field);
+  for (uint32_t i = 0; wrap8x_field_name(i) != nullptr; ++i) {
+    const char* field = wrap8x_field_name(i);
+    const char* display = wrap8x_field(result.get(), field);
     if (display == nullptr) {
-      EXPECT_EQ(var8x_field_bytes(result.get(), field), nullptr) << field;
-      EXPECT_EQ(var8x_field_length(result.get(), field), 0U) << field;
+      EXPECT_EQ(wrap8x_field_bytes(result.get(), field), nullptr) << field;
+      EXPECT_EQ(wrap8x_field_length(result.get(), field), 0U) << field;
       continue;
     }
     EXPECT_EQ(bytes_of_display(display), field_bytes(result, field)) << field;
   }
   for (const auto& [field, display] : c.fields) {
-    const char* shown = var8x_field(result.get(), field.c_str());
+    const char* shown = wrap8x_field(result.get(), field.c_str());
     EXPECT_EQ(shown != nullptr ? shown : "(null)", display) << field;
   }
   // A file made shows the fields that extracting it shows.
-  if (var8x_outcome(result.get()) == 0 && c.mode != "from") {
+  if (wrap8x_outcome(result.get()) == 0 && c.mode != "from") {
     const Result read = convert(conversion("READ", output_of(result), "from"));
-    ASSERT_EQ(var8x_outcome(read.get()), 0);
-    for (uint32_t i = 0; var8x_field_name(i) != nullptr; ++i) {
-      const char* field = var8x_field_name(i);
-      EXPECT_STREQ(var8x_field(result.get(), field),
-                   var8x_field(read.get(), field))
+    ASSERT_EQ(wrap8x_outcome(read.get()), 0);
+    for (uint32_t i = 0; wrap8x_field_name(i) != nullptr; ++i) {
+      const char* field = wrap8x_field_name(i);
+      EXPECT_STREQ(wrap8x_field(result.get(), field),
+                   wrap8x_field(read.get(), field))
           << field;
       EXPECT_EQ(field_bytes(result, field), field_bytes(read, field)) << field;
     }
@@ -214,19 +214,19 @@ struct Part {
 
 std::vector<Part> parts_of(const Result& result) {
   std::vector<Part> parts;
-  const Var8xResult* r = result.get();
-  for (uint32_t i = 0; i < var8x_part_count(r); ++i) {
+  const Wrap8xResult* r = result.get();
+  for (uint32_t i = 0; i < wrap8x_part_count(r); ++i) {
     Part part;
-    part.row = {var8x_part_name(r, i), var8x_part_offset(r, i),
-                var8x_part_size(r, i), var8x_part_value(r, i),
-                var8x_part_check(r, i)};
-    part.present = var8x_part_present(r, i);
-    const uint8_t* bytes = var8x_part_bytes(r, i);
+    part.row = {wrap8x_part_name(r, i), wrap8x_part_offset(r, i),
+                wrap8x_part_size(r, i), wrap8x_part_value(r, i),
+                wrap8x_part_check(r, i)};
+    part.present = wrap8x_part_present(r, i);
+    const uint8_t* bytes = wrap8x_part_bytes(r, i);
     part.bytes.assign(bytes, bytes + part.present);
     parts.push_back(std::move(part));
   }
-  EXPECT_EQ(var8x_part_name(r, var8x_part_count(r)), nullptr);
-  EXPECT_EQ(var8x_part_bytes(r, var8x_part_count(r)), nullptr);
+  EXPECT_EQ(wrap8x_part_name(r, wrap8x_part_count(r)), nullptr);
+  EXPECT_EQ(wrap8x_part_bytes(r, wrap8x_part_count(r)), nullptr);
   return parts;
 }
 
@@ -245,7 +245,7 @@ bool checked_by(const std::string& reason, const std::string& part) {
 // the part that failed its check last, but for the bytes not read.
 void expect_parts(const Case& c, const Result& result) {
   const bool from = c.mode == "from";
-  const int outcome = var8x_outcome(result.get());
+  const int outcome = wrap8x_outcome(result.get());
   const std::vector<Part> parts = parts_of(result);
   if (outcome != 0 && !(outcome == 3 && from)) {
     EXPECT_TRUE(parts.empty());
@@ -284,7 +284,7 @@ void expect_parts(const Case& c, const Result& result) {
   const auto wrong =
       std::find_if(parts.begin(), parts.end(),
                    [](const Part& p) { return p.row.check == 0; });
-  const std::string reason = var8x_reason(result.get());
+  const std::string reason = wrap8x_reason(result.get());
   if (outcome == 0) {
     EXPECT_EQ(wrong, parts.end());
     const auto payload =
@@ -314,15 +314,15 @@ void expect_parts(const Case& c, const Result& result) {
 // The reason, its words and the name's warning, as the row says; every
 // reason has words.
 void expect_explained(const Case& c, const Result& result) {
-  const std::string reason = var8x_reason(result.get());
-  const std::string detail = var8x_detail(result.get());
+  const std::string reason = wrap8x_reason(result.get());
+  const std::string detail = wrap8x_detail(result.get());
   EXPECT_EQ(reason, c.reason);
   EXPECT_EQ(detail.empty(), reason.empty()) << detail;
   if (c.detail) {
     EXPECT_EQ(detail, *c.detail);
   }
-  EXPECT_EQ(var8x_name_warning(result.get()), c.name_warning);
-  for (const char ch : detail + var8x_name_warning(result.get())) {
+  EXPECT_EQ(wrap8x_name_warning(result.get()), c.name_warning);
+  for (const char ch : detail + wrap8x_name_warning(result.get())) {
     EXPECT_TRUE(ch >= 0x20 && ch <= 0x7E) << "not printable ASCII: " << detail;
   }
 }
@@ -358,31 +358,31 @@ TEST(CApiTest, EveryRowOfTheConformanceTable) {
 
 TEST(CApiTest, FieldsOnlyOfAFileReadOrMade) {
   const Result made = convert(conversion("A", {1, 2, 3}));
-  ASSERT_EQ(var8x_outcome(made.get()), 0);
-  EXPECT_STREQ(var8x_file_name(made.get()), "A.8xp");
-  EXPECT_STREQ(var8x_field(made.get(), "name"), "A");
-  EXPECT_STREQ(var8x_field(made.get(), "payload_length"), "3");
+  ASSERT_EQ(wrap8x_outcome(made.get()), 0);
+  EXPECT_STREQ(wrap8x_file_name(made.get()), "A.8xp");
+  EXPECT_STREQ(wrap8x_field(made.get(), "name"), "A");
+  EXPECT_STREQ(wrap8x_field(made.get(), "payload_length"), "3");
   const Result failed = convert(conversion("A", {1}, "from"));
-  EXPECT_EQ(var8x_outcome(failed.get()), 3);
-  EXPECT_STREQ(var8x_status(failed.get()), "Conversion failed.");
-  EXPECT_STREQ(var8x_file_name(failed.get()), "A.bin");
-  EXPECT_EQ(var8x_field(failed.get(), "name"), nullptr);
-  EXPECT_EQ(var8x_field_bytes(failed.get(), "name"), nullptr);
-  EXPECT_EQ(var8x_field_length(failed.get(), "name"), 0U);
+  EXPECT_EQ(wrap8x_outcome(failed.get()), 3);
+  EXPECT_STREQ(wrap8x_status(failed.get()), "Conversion failed.");
+  EXPECT_STREQ(wrap8x_file_name(failed.get()), "A.bin");
+  EXPECT_EQ(wrap8x_field(failed.get(), "name"), nullptr);
+  EXPECT_EQ(wrap8x_field_bytes(failed.get(), "name"), nullptr);
+  EXPECT_EQ(wrap8x_field_length(failed.get(), "name"), 0U);
   const Result too_large =
       convert(conversion("A", Bytes(MAX_PAYLOAD + 1, 0x41)));
-  EXPECT_EQ(var8x_outcome(too_large.get()), 3);
-  EXPECT_EQ(var8x_field(too_large.get(), "name"), nullptr);
+  EXPECT_EQ(wrap8x_outcome(too_large.get()), 3);
+  EXPECT_EQ(wrap8x_field(too_large.get(), "name"), nullptr);
   const Result bad = convert(conversion({}, {1}));
-  EXPECT_EQ(var8x_outcome(bad.get()), 1);
-  EXPECT_STREQ(var8x_status(bad.get()), "Bad parameters.");
-  EXPECT_STREQ(var8x_file_name(bad.get()), "");
-  EXPECT_EQ(var8x_field(bad.get(), "name"), nullptr);
+  EXPECT_EQ(wrap8x_outcome(bad.get()), 1);
+  EXPECT_STREQ(wrap8x_status(bad.get()), "Bad parameters.");
+  EXPECT_STREQ(wrap8x_file_name(bad.get()), "");
+  EXPECT_EQ(wrap8x_field(bad.get(), "name"), nullptr);
   // A decoded file has no field by another name.
   const Result decoded = convert(conversion("A", output_of(made), "from"));
-  ASSERT_EQ(var8x_outcome(decoded.get()), 0);
-  EXPECT_EQ(var8x_field(decoded.get(), "checksum"), nullptr);
-  EXPECT_EQ(var8x_field_bytes(decoded.get(), "checksum"), nullptr);
+  ASSERT_EQ(wrap8x_outcome(decoded.get()), 0);
+  EXPECT_EQ(wrap8x_field(decoded.get(), "checksum"), nullptr);
+  EXPECT_EQ(wrap8x_field_bytes(decoded.get(), "checksum"), nullptr);
 }
 
 // Every cut of a file is cut short, in words that say where it ends; the
@@ -394,8 +394,8 @@ TEST(CApiTest, EveryCutSaysWhereTheFileEnds) {
     const Result cut = convert(conversion(
         "CUT", Bytes(file.begin(), file.begin() + static_cast<long>(size)),
         "from"));
-    EXPECT_STREQ(var8x_reason(cut.get()), "cut_short");
-    const std::string detail = var8x_detail(cut.get());
+    EXPECT_STREQ(wrap8x_reason(cut.get()), "cut_short");
+    const std::string detail = wrap8x_detail(cut.get());
     if (size == 0) {
       EXPECT_EQ(detail,
                 "The file is empty, where a variable file is at least 76 "
@@ -407,7 +407,7 @@ TEST(CApiTest, EveryCutSaysWhereTheFileEnds) {
         std::find_if(parts.begin(), parts.end(),
                      [](const Part& p) { return p.present < p.row.size; });
     ASSERT_NE(ends, parts.end());
-    std::string label = var8x_part_label(
+    std::string label = wrap8x_part_label(
         cut.get(), static_cast<uint32_t>(ends - parts.begin()));
     label[0] = static_cast<char>(std::tolower(label[0]));
     EXPECT_NE(detail.find(std::string(ends->present == 0 ? "ends before the "
@@ -439,26 +439,26 @@ TEST(CApiTest, DisplayFormReadsBackToEveryByte) {
     SCOPED_TRACE(first);
     const Result decoded = convert(conversion(
         "B", variable_file(conversion("B", {}, {}, comment)), "from"));
-    ASSERT_EQ(var8x_outcome(decoded.get()), 0);
+    ASSERT_EQ(wrap8x_outcome(decoded.get()), 0);
     EXPECT_EQ(field_bytes(decoded, "comment"), comment);
-    const std::string display = var8x_field(decoded.get(), "comment");
+    const std::string display = wrap8x_field(decoded.get(), "comment");
     EXPECT_EQ(bytes_of_display(display), comment) << display;
   }
   // Printable ASCII stands for itself, which the page relies on to show a
   // usual name as typed.
   const Result plain = convert(conversion(
       "P", variable_file(conversion("Az09_~ !", {}, {}, "x{}")), "from"));
-  EXPECT_STREQ(var8x_field(plain.get(), "name"), "Az09_~ !");
-  EXPECT_STREQ(var8x_field(plain.get(), "comment"), "x{}");
+  EXPECT_STREQ(wrap8x_field(plain.get(), "name"), "Az09_~ !");
+  EXPECT_STREQ(wrap8x_field(plain.get(), "comment"), "x{}");
 }
 
 TEST(CApiTest, OptionsDefaultsAndLimits) {
   const auto keywords = [](const char* option) {
     std::string all;
-    for (uint32_t i = 0; var8x_keyword(option, i) != nullptr; ++i) {
-      all.append(var8x_keyword(option, i))
+    for (uint32_t i = 0; wrap8x_keyword(option, i) != nullptr; ++i) {
+      all.append(wrap8x_keyword(option, i))
           .append("=")
-          .append(std::to_string(var8x_keyword_code(option, i)))
+          .append(std::to_string(wrap8x_keyword_code(option, i)))
           .append(" ");
     }
     return all;
@@ -467,17 +467,17 @@ TEST(CApiTest, OptionsDefaultsAndLimits) {
   EXPECT_EQ(keywords("mem"), "ram=0 arc=1 ");
   EXPECT_EQ(keywords("mode"), "from=-1 to=-1 ");
   EXPECT_EQ(keywords("if"), "");
-  EXPECT_EQ(var8x_keyword_code("type", 3), -1);
-  EXPECT_STREQ(var8x_default("type"), "protprgm");
-  EXPECT_STREQ(var8x_default("mem"), "ram");
-  EXPECT_STREQ(var8x_default("mode"), "to");
-  EXPECT_STREQ(var8x_default("version"), "0");
-  EXPECT_STREQ(var8x_default("comment"), "");
-  EXPECT_EQ(var8x_default("if"), nullptr);
+  EXPECT_EQ(wrap8x_keyword_code("type", 3), -1);
+  EXPECT_STREQ(wrap8x_default("type"), "protprgm");
+  EXPECT_STREQ(wrap8x_default("mem"), "ram");
+  EXPECT_STREQ(wrap8x_default("mode"), "to");
+  EXPECT_STREQ(wrap8x_default("version"), "0");
+  EXPECT_STREQ(wrap8x_default("comment"), "");
+  EXPECT_EQ(wrap8x_default("if"), nullptr);
 
   std::string fields;
-  for (uint32_t i = 0; var8x_field_name(i) != nullptr; ++i) {
-    fields.append(var8x_field_name(i)).append(" ");
+  for (uint32_t i = 0; wrap8x_field_name(i) != nullptr; ++i) {
+    fields.append(wrap8x_field_name(i)).append(" ");
   }
   EXPECT_EQ(fields,
             "name type type_word version archived header_size comment "
@@ -485,38 +485,38 @@ TEST(CApiTest, OptionsDefaultsAndLimits) {
 
   std::string statuses;
   for (int outcome = -1; outcome <= 5; ++outcome) {
-    const char* status = var8x_status_line(outcome);
+    const char* status = wrap8x_status_line(outcome);
     statuses.append(status != nullptr ? status : "(null)").append("|");
   }
   EXPECT_EQ(statuses,
             "(null)|Conversion succeeded.|Bad parameters.|Can't read input "
             "file.|Conversion failed.|Can't write output file.|(null)|");
 
-  EXPECT_EQ(var8x_version_byte("300"), 44);
-  EXPECT_EQ(var8x_version_byte("-1"), 255);
-  EXPECT_EQ(var8x_version_byte("12ab"), 12);
-  EXPECT_EQ(var8x_version_byte(""), 0);
+  EXPECT_EQ(wrap8x_version_byte("300"), 44);
+  EXPECT_EQ(wrap8x_version_byte("-1"), 255);
+  EXPECT_EQ(wrap8x_version_byte("12ab"), 12);
+  EXPECT_EQ(wrap8x_version_byte(""), 0);
 
-  EXPECT_EQ(var8x_read_limit(), BUFFER_CAPACITY + 1);
-  EXPECT_EQ(var8x_buffer_capacity(), BUFFER_CAPACITY);
-  EXPECT_EQ(var8x_max_payload(), MAX_PAYLOAD);
-  EXPECT_EQ(var8x_name_size(), NAME_SIZE);
-  EXPECT_EQ(var8x_comment_size(), COMMENT_SIZE);
+  EXPECT_EQ(wrap8x_read_limit(), BUFFER_CAPACITY + 1);
+  EXPECT_EQ(wrap8x_buffer_capacity(), BUFFER_CAPACITY);
+  EXPECT_EQ(wrap8x_max_payload(), MAX_PAYLOAD);
+  EXPECT_EQ(wrap8x_name_size(), NAME_SIZE);
+  EXPECT_EQ(wrap8x_comment_size(), COMMENT_SIZE);
 
   const Bytes file = variable_file(conversion("A", {1}));
-  EXPECT_EQ(var8x_is_variable_file(file.data(), 8), 1);
-  EXPECT_EQ(var8x_is_variable_file(file.data(), 7), 0);
+  EXPECT_EQ(wrap8x_is_variable_file(file.data(), 8), 1);
+  EXPECT_EQ(wrap8x_is_variable_file(file.data(), 7), 0);
   const uint8_t other[] = "**TI83F!";
-  EXPECT_EQ(var8x_is_variable_file(other, 8), 0);
-  EXPECT_EQ(var8x_is_variable_file(nullptr, 0), 0);
+  EXPECT_EQ(wrap8x_is_variable_file(other, 8), 0);
+  EXPECT_EQ(wrap8x_is_variable_file(nullptr, 0), 0);
 }
 
-#ifdef VAR8X_CORPUS_DIR
+#ifdef WRAP8X_CORPUS_DIR
 // Every real file of the corpus, extracted by both, with the name that the
 // manifest lists (which writes bytes outside printable ASCII as the display
 // form does).
 TEST(CApiTest, RealFilesAsTheProgram) {
-  const std::string dir = VAR8X_CORPUS_DIR;
+  const std::string dir = WRAP8X_CORPUS_DIR;
   const auto rows = read_manifest(dir);
   if (rows.empty()) GTEST_SKIP() << "no corpus at " << dir;
   int decoded = 0;
@@ -525,28 +525,28 @@ TEST(CApiTest, RealFilesAsTheProgram) {
     c.what = row.at("file");
     SCOPED_TRACE(c.what);
     const Result result = convert(c);
-    c.status = var8x_status(result.get());
+    c.status = wrap8x_status(result.get());
     expect_same_as_program(c, result);
     expect_parts(c, result);
-    const std::string reason = var8x_reason(result.get());
+    const std::string reason = wrap8x_reason(result.get());
     if (row.at("signature_ok") != "yes") {
       // An empty file holds no signature to be wrong.
       EXPECT_EQ(reason, c.input.empty() ? "cut_short" : "signature");
     }
-    if (var8x_outcome(result.get()) != 0) {
+    if (wrap8x_outcome(result.get()) != 0) {
       EXPECT_NE(reason, "");
-      EXPECT_NE(std::string(var8x_detail(result.get())), "");
+      EXPECT_NE(std::string(wrap8x_detail(result.get())), "");
       continue;
     }
     ++decoded;
     // What follows the checksum is the manifest's trailing bytes.
     const bool trailing = row.at("trailing_bytes") != "0";
     EXPECT_EQ(reason, trailing ? "trailing_bytes" : "");
-    const uint32_t last = var8x_part_count(result.get()) - 1;
-    EXPECT_STREQ(var8x_part_name(result.get(), last),
+    const uint32_t last = wrap8x_part_count(result.get()) - 1;
+    EXPECT_STREQ(wrap8x_part_name(result.get(), last),
                  trailing ? "trailing" : "checksum");
     if (trailing) {
-      EXPECT_EQ(std::to_string(var8x_part_size(result.get(), last)),
+      EXPECT_EQ(std::to_string(wrap8x_part_size(result.get(), last)),
                 row.at("trailing_bytes"));
     }
     c.fields = {{"name", row.at("name")},

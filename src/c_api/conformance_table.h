@@ -1,8 +1,8 @@
 // The conformance table (conformance.json) as C++: a reader of the JSON that
 // the table uses (objects, arrays, strings, integers, null, true and false)
 // and its rows as cases. The table's own "about" says what a row holds.
-#ifndef VAR8X_C_API_CONFORMANCE_TABLE_H_
-#define VAR8X_C_API_CONFORMANCE_TABLE_H_
+#ifndef WRAP8X_C_API_CONFORMANCE_TABLE_H_
+#define WRAP8X_C_API_CONFORMANCE_TABLE_H_
 
 #include <algorithm>
 #include <cstdint>
@@ -218,7 +218,7 @@ class JsonReader {
 using Text = std::optional<std::string>;
 
 // A part of a laid-out file as a row lists it: its keyword, offset, size,
-// value and check (see var8x_part_check()).
+// value and check (see wrap8x_part_check()).
 struct PartRow {
   std::string name;
   int64_t offset = 0;
@@ -229,7 +229,7 @@ struct PartRow {
   bool operator==(const PartRow&) const = default;
 };
 
-// A row of the table: the texts of var8x_convert() (absent for null), the
+// A row of the table: the texts of wrap8x_convert() (absent for null), the
 // input bytes, the status line every door gives, the display forms of the
 // fields listed, the program's -of where the row gives one, and what the
 // C API and the module say beyond the status line: the reason's keyword
@@ -398,4 +398,4 @@ class ConformanceTable {
   std::vector<std::string>& errors_;
 };
 
-#endif  // VAR8X_C_API_CONFORMANCE_TABLE_H_
+#endif  // WRAP8X_C_API_CONFORMANCE_TABLE_H_

@@ -36,7 +36,7 @@ class Words {
     return hex_byte(static_cast<uint8_t>(value >> 8))
         .hex_byte(static_cast<uint8_t>(value & 0xFF));
   }
-  // Bytes in the display form of var8x_field(), between double quotes.
+  // Bytes in the display form of wrap8x_field(), between double quotes.
   Words& quoted(std::string_view bytes);
   Words& quoted(std::span<const uint8_t> bytes) {
     return quoted(std::string_view(reinterpret_cast<const char*>(bytes.data()),
@@ -333,7 +333,7 @@ bool refused(const char* option, const char* text,
   return true;
 }
 
-// Why the parser refused var8x_convert()'s arguments: the first of them, in
+// Why the parser refused wrap8x_convert()'s arguments: the first of them, in
 // the order they are passed, that it stops at, or else the missing name.
 Explanation bad_parameters(const ConvertArguments& arguments,
                            Direction direction) {
@@ -394,7 +394,7 @@ void how_stored(const std::string& typed, const std::string& stored,
   words << "Stored as ";
   words.quoted(stored) << ": ";
   if (read_back != stored) {
-    // Another argument taken for the name: see var8x_convert().
+    // Another argument taken for the name: see wrap8x_convert().
     words << "not the name given.";
     return;
   }
@@ -457,7 +457,7 @@ Explanation explain(Outcome outcome, const ConvertArguments& arguments,
       return bad_parameters(arguments, conversion.options.direction);
     case Outcome::CANT_READ:
       words << "The input holds more than ";
-      words.bytes(BUFFER_CAPACITY) << ", the most that var8x reads.";
+      words.bytes(BUFFER_CAPACITY) << ", the most that wrap8x reads.";
       return explained("input_too_large", words);
     case Outcome::FAILED:
       if (conversion.options.direction == Direction::FROM) {

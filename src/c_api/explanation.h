@@ -3,8 +3,8 @@
 // stores where it differs from what was given; and the variable file laid
 // out part by part. All of it comes from what the parser, the encoder and the
 // decoder did; nothing here checks a file again.
-#ifndef VAR8X_C_API_EXPLANATION_H_
-#define VAR8X_C_API_EXPLANATION_H_
+#ifndef WRAP8X_C_API_EXPLANATION_H_
+#define WRAP8X_C_API_EXPLANATION_H_
 
 #include <array>
 #include <cstdint>
@@ -16,7 +16,7 @@
 #include "conversion.h"
 #include "variable_file.h"
 
-// The texts given to var8x_convert(): the name, then the values of "type",
+// The texts given to wrap8x_convert(): the name, then the values of "type",
 // "mem", "version", "comment" and "mode", each null where not given.
 struct ConvertArguments {
   const char* name = nullptr;
@@ -25,7 +25,7 @@ struct ConvertArguments {
   const char* value(std::string_view option) const;
 };
 
-// A reason's keyword (var8x_reason()) and its words (var8x_detail()); both
+// A reason's keyword (wrap8x_reason()) and its words (wrap8x_detail()); both
 // empty where there is nothing to say.
 struct Explanation {
   std::string reason;
@@ -46,7 +46,7 @@ struct LaidOutPart {
   int check;
 };
 
-// The display form of var8x_field(): printable ASCII as it is but for the
+// The display form of wrap8x_field(): printable ASCII as it is but for the
 // backslash, which is doubled so that "\x" can only start an escape; every
 // other byte as \xNN.
 std::string display_form(std::string_view bytes);
@@ -76,4 +76,4 @@ std::string name_warning(const ConvertArguments& arguments,
 std::vector<LaidOutPart> lay_out(std::span<const uint8_t> file,
                                  const DecodeReport& report);
 
-#endif  // VAR8X_C_API_EXPLANATION_H_
+#endif  // WRAP8X_C_API_EXPLANATION_H_

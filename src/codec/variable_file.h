@@ -31,8 +31,8 @@
 // bytes; their D is N + 17 and both variable data lengths are D - 15. Others
 // declare 11 but carry both bytes, with the lengths of the layout above. The
 // decoder tells the two apart by the variable data length.
-#ifndef VAR8X_CODEC_VARIABLE_FILE_H_
-#define VAR8X_CODEC_VARIABLE_FILE_H_
+#ifndef WRAP8X_CODEC_VARIABLE_FILE_H_
+#define WRAP8X_CODEC_VARIABLE_FILE_H_
 
 #include <array>
 #include <cstdint>
@@ -185,4 +185,4 @@ struct DecodeReport {
 // Over `count` bytes at `bytes`, every byte equal to `from` becomes `to`.
 void replace_byte(uint32_t count, uint8_t* bytes, uint8_t from, uint8_t to);
 
-#endif  // VAR8X_CODEC_VARIABLE_FILE_H_
+#endif  // WRAP8X_CODEC_VARIABLE_FILE_H_

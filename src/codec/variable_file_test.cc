@@ -530,7 +530,7 @@ TEST(DecodeVariableFileTest, GivesBackWhatTheEncoderWrote) {
 
 }  // namespace
 
-#ifdef VAR8X_CORPUS_DIR
+#ifdef WRAP8X_CORPUS_DIR
 namespace {
 
 // Published programs and appvars, listed with their fields in MANIFEST.tsv.
@@ -538,7 +538,7 @@ namespace {
 // it decoded to gives back its data section and checksum byte for byte;
 // groups, lists and files that are not variable files fail.
 TEST(DecodeVariableFileTest, RealFiles) {
-  const std::string dir = VAR8X_CORPUS_DIR;
+  const std::string dir = WRAP8X_CORPUS_DIR;
   const auto rows = read_manifest(dir);
   if (rows.empty()) GTEST_SKIP() << "no corpus at " << dir;
   for (const char* name :

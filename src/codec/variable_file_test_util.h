@@ -1,8 +1,8 @@
 // For the tests of every layer that builds on the codec: a header as the
 // driver fills it, and the file that the encoder makes of a payload (whose
 // bytes the codec's own tests check exactly).
-#ifndef VAR8X_CODEC_VARIABLE_FILE_TEST_UTIL_H_
-#define VAR8X_CODEC_VARIABLE_FILE_TEST_UTIL_H_
+#ifndef WRAP8X_CODEC_VARIABLE_FILE_TEST_UTIL_H_
+#define WRAP8X_CODEC_VARIABLE_FILE_TEST_UTIL_H_
 
 #include <algorithm>
 #include <cstring>
@@ -52,4 +52,4 @@ inline Bytes encoded(const std::string& name, const Bytes& payload,
   return file;
 }
 
-#endif  // VAR8X_CODEC_VARIABLE_FILE_TEST_UTIL_H_
+#endif  // WRAP8X_CODEC_VARIABLE_FILE_TEST_UTIL_H_

@@ -1,6 +1,6 @@
 // The command line: options, positional arguments and default file names.
 //
-//   var8x [NAME [PREFIX]] [-if PATH] [-of PATH] [-mem ram|arc]
+//   wrap8x [NAME [PREFIX]] [-if PATH] [-of PATH] [-mem ram|arc]
 //         [-type prgm|protprgm|appv] [-version N] [-comment TEXT]
 //         [-mode to|from]
 //
@@ -8,8 +8,8 @@
 // the next argument as its value, even one that begins with "-"; an option
 // given twice keeps its last value. Paths not given are derived from
 // PREFIX + NAME (no separator is inserted) and the direction.
-#ifndef VAR8X_FRONT_END_COMMAND_LINE_H_
-#define VAR8X_FRONT_END_COMMAND_LINE_H_
+#ifndef WRAP8X_FRONT_END_COMMAND_LINE_H_
+#define WRAP8X_FRONT_END_COMMAND_LINE_H_
 
 #include <array>
 #include <cstdint>
@@ -86,4 +86,4 @@ template <size_t N, class Value>
 [[nodiscard]] VariableHeader header_from_options(
     const ConversionOptions& options);
 
-#endif  // VAR8X_FRONT_END_COMMAND_LINE_H_
+#endif  // WRAP8X_FRONT_END_COMMAND_LINE_H_

@@ -13,7 +13,7 @@ struct Parsed {
 };
 
 Parsed parse(std::vector<std::string> args) {
-  args.insert(args.begin(), "var8x");
+  args.insert(args.begin(), "wrap8x");
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);

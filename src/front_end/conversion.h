@@ -2,8 +2,8 @@
 // run in their fixed order, and the status line for each outcome. The
 // command line reads and writes files and standard streams; another front
 // end may read and write memory.
-#ifndef VAR8X_FRONT_END_CONVERSION_H_
-#define VAR8X_FRONT_END_CONVERSION_H_
+#ifndef WRAP8X_FRONT_END_CONVERSION_H_
+#define WRAP8X_FRONT_END_CONVERSION_H_
 
 #include "byte_buffer.h"
 #include "command_line.h"
@@ -50,4 +50,4 @@ Outcome run_conversion(int argc, const char* const* argv,
   return Outcome::SUCCEEDED;
 }
 
-#endif  // VAR8X_FRONT_END_CONVERSION_H_
+#endif  // WRAP8X_FRONT_END_CONVERSION_H_

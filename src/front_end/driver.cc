@@ -5,7 +5,7 @@
 #include "conversion.h"
 #include "file_transfer.h"
 
-int run_var8x(int argc, const char* const* argv) {
+int run_wrap8x(int argc, const char* const* argv) {
   Conversion conversion;
   // When the file itself goes to standard output, however its path is
   // spelled, the status line must not land in it.

@@ -11,5 +11,5 @@ int main(int argc, char** argv) {
   pointers.reserve(arguments.size());
   for (const std::string& argument : arguments)
     pointers.push_back(argument.c_str());
-  return run_var8x(static_cast<int>(pointers.size()), pointers.data());
+  return run_wrap8x(static_cast<int>(pointers.size()), pointers.data());
 }

@@ -42,7 +42,7 @@ bool unsupported(const Error& reason) {
          reason == std::errc::operation_not_supported;
 }
 
-// A name for a temporary file (".var8x-" and 12 hex digits ".tmp") that no
+// A name for a temporary file (".wrap8x-" and 12 hex digits ".tmp") that no
 // other process picks at the same moment; creating it exclusively settles
 // the rest.
 std::string temp_file_name(unsigned attempt) {
@@ -54,7 +54,7 @@ std::string temp_file_name(unsigned attempt) {
   x = (x ^ (x >> 27)) * 0x94D049BB133111EBU;
   x ^= x >> 31;
   static const char HEX[] = "0123456789abcdef";
-  std::string name = ".var8x-";
+  std::string name = ".wrap8x-";
   for (int i = 0; i < 12; ++i, x >>= 4) name.push_back(HEX[x & 0xF]);
   return name.append(".tmp");
 }

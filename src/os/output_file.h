@@ -41,8 +41,8 @@
 // during them. The truncate in step 5 comes after the identity, so the system
 // strips from the new file what `>`'s own truncate strips (set-user-ID and
 // set-group-ID bits for a writer without CAP_FSETID, security.capability).
-#ifndef VAR8X_OS_OUTPUT_FILE_H_
-#define VAR8X_OS_OUTPUT_FILE_H_
+#ifndef WRAP8X_OS_OUTPUT_FILE_H_
+#define WRAP8X_OS_OUTPUT_FILE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -67,4 +67,4 @@
 [[nodiscard]] bool write_standard_output_file(const std::string& path,
                                               const uint8_t* data, size_t size);
 
-#endif  // VAR8X_OS_OUTPUT_FILE_H_
+#endif  // WRAP8X_OS_OUTPUT_FILE_H_

@@ -3,8 +3,8 @@
 // told and say why when it did not work: every reason is an errno value in
 // std::generic_category(), Windows' own errors mapped onto the nearest one,
 // so that output_file.cc alone decides what follows from it.
-#ifndef VAR8X_OS_OUTPUT_FILE_SYS_H_
-#define VAR8X_OS_OUTPUT_FILE_SYS_H_
+#ifndef WRAP8X_OS_OUTPUT_FILE_SYS_H_
+#define WRAP8X_OS_OUTPUT_FILE_SYS_H_
 
 #ifndef _WIN32
 #include <signal.h>
@@ -175,4 +175,4 @@ class SignalsHeld {
 
 }  // namespace output_file_sys
 
-#endif  // VAR8X_OS_OUTPUT_FILE_SYS_H_
+#endif  // WRAP8X_OS_OUTPUT_FILE_SYS_H_

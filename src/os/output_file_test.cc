@@ -192,7 +192,7 @@ TEST_F(OutputFileTest, AnAclAndExtendedAttributesSurviveARewrite) {
   const std::string acl = acl_xattr(1001, 6, 4, 6);
   if (setxattr(out.c_str(), "system.posix_acl_access", acl.data(), acl.size(),
                0) != 0 ||
-      setxattr(out.c_str(), "user.var8x.origin", "test", 4, 0) != 0) {
+      setxattr(out.c_str(), "user.wrap8x.origin", "test", 4, 0) != 0) {
     GTEST_SKIP() << "this filesystem takes no ACL or user attribute";
   }
   const mode_t mode = stat_of(out).st_mode & 07777;
@@ -200,7 +200,7 @@ TEST_F(OutputFileTest, AnAclAndExtendedAttributesSurviveARewrite) {
   EXPECT_TRUE(write_whole(out, NEW));
   EXPECT_EQ(read_file(out), NEW);
   EXPECT_EQ(xattr_of(out, "system.posix_acl_access"), acl);
-  EXPECT_EQ(xattr_of(out, "user.var8x.origin"), "test");
+  EXPECT_EQ(xattr_of(out, "user.wrap8x.origin"), "test");
   EXPECT_EQ(stat_of(out).st_mode & 07777, mode);
 }
 
@@ -494,7 +494,7 @@ std::string capability_xattr() {
 // A write through `>` strips from a file what may not outlive a change of
 // its contents: security.capability always, and the set-user-ID and
 // set-group-ID bits where the writer is not privileged. A replacement must
-// end the same: each case is written once by var8x and once by `>` (an open
+// end the same: each case is written once by wrap8x and once by `>` (an open
 // with O_TRUNC and a write), as the same user, and the two compared.
 TEST_F(OtherUserTest, AReplacementLosesWhatTheSystemStripsOnAWrite) {
   NEEDS_ROOT();
@@ -637,7 +637,7 @@ TEST_F(OutputFileTest,
       output_file_sys::Handle directory;
       output_file_sys::Temp temp;
       if (output_file_sys::open_directory(dir_.path(), &directory) ||
-          output_file_sys::create_named(directory, ".var8x-test.tmp", false,
+          output_file_sys::create_named(directory, ".wrap8x-test.tmp", false,
                                         &temp) ||
           list_dir(dir_.path()).size() != 1) {
         _exit(2);

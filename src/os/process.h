@@ -1,8 +1,8 @@
 // What the program takes from the system it runs on: its arguments, its
 // standard streams and the files it reads, each as the system provides it.
 // process_posix.cc and process_windows.cc implement it.
-#ifndef VAR8X_OS_PROCESS_H_
-#define VAR8X_OS_PROCESS_H_
+#ifndef WRAP8X_OS_PROCESS_H_
+#define WRAP8X_OS_PROCESS_H_
 
 #include <cstdio>
 #include <memory>
@@ -40,4 +40,4 @@ std::FILE* binary_standard_output();
 // append mode), not a pipe, a terminal or a device.
 [[nodiscard]] bool standard_output_is_regular_file();
 
-#endif  // VAR8X_OS_PROCESS_H_
+#endif  // WRAP8X_OS_PROCESS_H_

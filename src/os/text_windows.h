@@ -1,6 +1,6 @@
 // UTF-8 inside the program, UTF-16 at the Windows interface.
-#ifndef VAR8X_OS_TEXT_WINDOWS_H_
-#define VAR8X_OS_TEXT_WINDOWS_H_
+#ifndef WRAP8X_OS_TEXT_WINDOWS_H_
+#define WRAP8X_OS_TEXT_WINDOWS_H_
 
 #include <string>
 
@@ -10,4 +10,4 @@
 // UTF-8 from UTF-16; false for a text that is not valid UTF-16.
 [[nodiscard]] bool narrow(const std::wstring& wide, std::string* text);
 
-#endif  // VAR8X_OS_TEXT_WINDOWS_H_
+#endif  // WRAP8X_OS_TEXT_WINDOWS_H_

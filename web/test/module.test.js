@@ -1,6 +1,6 @@
-// The WebAssembly module under node, through the same var8x.js the page
+// The WebAssembly module under node, through the same wrap8x.js the page
 // loads: every row of the conformance table, and every real file, compared
-// byte for byte with the native var8x given the same arguments.
+// byte for byte with the native wrap8x given the same arguments.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -10,12 +10,12 @@ const test = require('node:test');
 
 const support = require('./support.js');
 
-let var8x;
+let wrap8x;
 test.before(async () => {
-  var8x = await support.loadModule();
+  wrap8x = await support.loadModule();
 });
 
-// Checks a conversion of a row against the row and the native var8x: the
+// Checks a conversion of a row against the row and the native wrap8x: the
 // fields of the file read or made, and that file laid out.
 function assertAsRow(result, row) {
   assert.equal(result.status, row.status);
@@ -24,7 +24,7 @@ function assertAsRow(result, row) {
                                             row.outputPath);
   const from = row.options.mode === 'from';
   if (result.outcome === 0) {
-    support.assertFields(result.fields, var8x, row.fields);
+    support.assertFields(result.fields, wrap8x, row.fields);
   } else {
     assert.equal(result.fields, null);
   }
@@ -37,11 +37,11 @@ function assertAsRow(result, row) {
   return native;
 }
 
-test('each row of the conformance table gives what the native var8x gives',
+test('each row of the conformance table gives what the native wrap8x gives',
      async (t) => {
-       for (const row of support.conformanceRows(var8x)) {
+       for (const row of support.conformanceRows(wrap8x)) {
          await t.test(row.what, (rowTest) => {
-           const native = assertAsRow(var8x.convert(row.options, row.input),
+           const native = assertAsRow(wrap8x.convert(row.options, row.input),
                                       row);
            if (!native) {
              rowTest.diagnostic('not run through the program, whose ' +
@@ -52,11 +52,11 @@ test('each row of the conformance table gives what the native var8x gives',
      });
 
 test('the status lines of the issue, each from its case', () => {
-  const status = (options, input) => var8x.convert(options, input).status;
+  const status = (options, input) => wrap8x.convert(options, input).status;
   const bytes = support.counting(10);
   assert.equal(status({ name: 'A' }, bytes), 'Conversion succeeded.');
   assert.equal(status({}, bytes), 'Bad parameters.');
-  assert.equal(status({ name: 'A' }, support.counting(var8x.readLimit())),
+  assert.equal(status({ name: 'A' }, support.counting(wrap8x.readLimit())),
                "Can't read input file.");
   assert.equal(status({ name: 'A', mode: 'from' }, bytes),
                'Conversion failed.');
@@ -65,7 +65,7 @@ test('the status lines of the issue, each from its case', () => {
 test('an empty name typed as an argument is a name, as on the command line',
      () => {
        const input = support.counting(3);
-       const empty = var8x.convert({ name: '' }, input);
+       const empty = wrap8x.convert({ name: '' }, input);
        support.assertSameAsNative(empty, { name: '' }, input);
        assert.equal(empty.fileName, '.8xp');
      });
@@ -73,37 +73,37 @@ test('an empty name typed as an argument is a name, as on the command line',
 test('the values and defaults the page offers are the command line\'s',
      () => {
        const input = support.counting(5);
-       assert.deepEqual(var8x.keywords('type').map((k) => k.word),
+       assert.deepEqual(wrap8x.keywords('type').map((k) => k.word),
                         ['prgm', 'protprgm', 'appv']);
        for (const option of ['type', 'mem', 'mode']) {
-         const keywords = var8x.keywords(option);
+         const keywords = wrap8x.keywords(option);
          assert.ok(keywords.length >= 2, option);
          for (const { word } of keywords) {
            const options = { name: 'K', [option]: word };
-           const result = var8x.convert(options, input);
+           const result = wrap8x.convert(options, input);
            assert.notEqual(result.status, 'Bad parameters.', word);
            support.assertSameAsNative(result, options, input);
          }
          // Leaving the option out is giving its default.
          const given = support.runNative(
-             ['K', `-${option}`, var8x.defaultValue(option)], input);
+             ['K', `-${option}`, wrap8x.defaultValue(option)], input);
          const left = support.runNative(['K'], input);
          assert.deepEqual(given, left, option);
        }
        const version = support.runNative(
-           ['K', '-version', var8x.defaultValue('version')], input);
+           ['K', '-version', wrap8x.defaultValue('version')], input);
        assert.deepEqual(version, support.runNative(['K'], input));
-       assert.equal(var8x.defaultValue('comment'), '');
-       assert.equal(var8x.defaultValue('if'), null);
-       assert.equal(var8x.keywords('if').length, 0);
+       assert.equal(wrap8x.defaultValue('comment'), '');
+       assert.equal(wrap8x.defaultValue('if'), null);
+       assert.equal(wrap8x.keywords('if').length, 0);
      });
 
 test('the version the page shows for a text is the one the file gets', () => {
   for (const text of ['300', '-1', '12ab', '', '+7', '4294967297']) {
     const file = support.nativeFile({ name: 'V', version: text },
                                     support.counting(1));
-    const fields = var8x.convert({ name: 'V', mode: 'from' }, file).fields;
-    assert.equal(fields.version, String(var8x.versionByte(text)), text);
+    const fields = wrap8x.convert({ name: 'V', mode: 'from' }, file).fields;
+    assert.equal(fields.version, String(wrap8x.versionByte(text)), text);
   }
 });
 
@@ -111,73 +111,73 @@ test('the limits the page shows are the ones the conversion keeps', () => {
   const name = 'ABCDEFGHIJKLMNOP';
   const comment = 'c'.repeat(100);
   const file = support.nativeFile({ name, comment }, support.counting(1));
-  const fields = var8x.convert({ name: 'X', mode: 'from' }, file).fields;
-  assert.equal(fields.name, name.slice(0, var8x.nameSize()));
-  assert.equal(fields.comment, comment.slice(0, var8x.commentSize()));
-  const largest = support.counting(var8x.maxPayload());
-  assert.equal(var8x.convert({ name: 'A' }, largest).output.length,
-               var8x.bufferCapacity());
-  assert.equal(var8x.convert({ name: 'A' }, support.counting(
-      var8x.maxPayload() + 1)).status, 'Conversion failed.');
+  const fields = wrap8x.convert({ name: 'X', mode: 'from' }, file).fields;
+  assert.equal(fields.name, name.slice(0, wrap8x.nameSize()));
+  assert.equal(fields.comment, comment.slice(0, wrap8x.commentSize()));
+  const largest = support.counting(wrap8x.maxPayload());
+  assert.equal(wrap8x.convert({ name: 'A' }, largest).output.length,
+               wrap8x.bufferCapacity());
+  assert.equal(wrap8x.convert({ name: 'A' }, support.counting(
+      wrap8x.maxPayload() + 1)).status, 'Conversion failed.');
 });
 
 test('input past the read limit changes nothing', () => {
-  const limit = var8x.readLimit();
-  assert.equal(limit, var8x.bufferCapacity() + 1);
+  const limit = wrap8x.readLimit();
+  assert.equal(limit, wrap8x.bufferCapacity() + 1);
   // Even an input larger than the module's whole memory.
   for (const size of [limit - 1, limit, limit + 1000, 80 << 20]) {
     const input = support.counting(size);
-    const result = var8x.convert({ name: 'A' }, input);
+    const result = wrap8x.convert({ name: 'A' }, input);
     support.assertSameAsNative(result, { name: 'A' }, input);
   }
 });
 
 test('texts past the module\'s memory fail, and the next call works as on ' +
      'a fresh instance', () => {
-  const payload = support.counting(var8x.maxPayload());
+  const payload = support.counting(wrap8x.maxPayload());
   const normal = { name: 'A', comment: 'after' };
-  const expected = var8x.convert(normal, payload);
+  const expected = wrap8x.convert(normal, payload);
   support.assertSameAsNative(expected, normal, payload);
   // The longest texts of the table, which an earlier module could not hold.
-  for (const row of support.conformanceRows(var8x)) {
+  for (const row of support.conformanceRows(wrap8x)) {
     if (Object.values(row.options).some((text) => text?.length > 100000)) {
-      assert.equal(var8x.convert(row.options, row.input).status, row.status);
+      assert.equal(wrap8x.convert(row.options, row.input).status, row.status);
     }
   }
   // A name whose conversion takes most of the memory: after a failure, it
   // still converts only if the failure left nothing behind.
   const filling = { name: 'F'.repeat(8 << 20) };
-  assert.equal(var8x.convert(filling, payload).status,
+  assert.equal(wrap8x.convert(filling, payload).status,
                'Conversion succeeded.');
   // A name that the module's copies of it do not fit in, and one that does
   // not fit even once, each a few times over.
   for (let round = 0; round < 2; ++round) {
     for (const length of [12 << 20, 64 << 20]) {
-      const result = var8x.convert({ name: 'N'.repeat(length) }, payload);
+      const result = wrap8x.convert({ name: 'N'.repeat(length) }, payload);
       assert.equal(result.status, 'Conversion failed.', `${length}`);
       assert.equal(result.outcome, 3);
       assert.equal(result.output.length, 0);
       assert.equal(result.fields, null);
       assert.deepEqual(result.parts, []);
       const after = `round ${round}, after a name of ${length}`;
-      assert.equal(var8x.convert(filling, payload).status,
+      assert.equal(wrap8x.convert(filling, payload).status,
                    'Conversion succeeded.', after);
-      const again = var8x.convert(normal, payload);
+      const again = wrap8x.convert(normal, payload);
       assert.equal(again.status, expected.status);
       assert.ok(Buffer.from(again.output).equals(Buffer.from(expected.output)),
                 after);
       assert.equal(again.fileName, expected.fileName);
     }
   }
-  assert.deepEqual(var8x.keywords('mem').map((k) => k.word), ['ram', 'arc']);
+  assert.deepEqual(wrap8x.keywords('mem').map((k) => k.word), ['ram', 'arc']);
 });
 
 test('the signature decides the direction the page starts with', () => {
   const file = support.nativeFile({ name: 'A' }, support.counting(3));
-  assert.equal(var8x.isVariableFile(file), true);
-  assert.equal(var8x.isVariableFile(file.slice(0, 7)), false);
-  assert.equal(var8x.isVariableFile(new Uint8Array(0)), false);
-  assert.equal(var8x.isVariableFile(new TextEncoder().encode('**TI83F!')),
+  assert.equal(wrap8x.isVariableFile(file), true);
+  assert.equal(wrap8x.isVariableFile(file.slice(0, 7)), false);
+  assert.equal(wrap8x.isVariableFile(new Uint8Array(0)), false);
+  assert.equal(wrap8x.isVariableFile(new TextEncoder().encode('**TI83F!')),
                false);
 });
 
@@ -192,17 +192,17 @@ function commentBytes(file) {
   return comment.slice(0, length);
 }
 
-test('every real file extracts as with the native var8x', async (t) => {
+test('every real file extracts as with the native wrap8x', async (t) => {
   await support.walkCorpus(t, (entry, input) => {
-    assert.equal(var8x.isVariableFile(input), entry.signature_ok === 'yes',
+    assert.equal(wrap8x.isVariableFile(input), entry.signature_ok === 'yes',
                  entry.file);
     const options = { name: 'REAL', mode: 'from' };
-    const result = var8x.convert(options, input);
+    const result = wrap8x.convert(options, input);
     const native = support.assertSameAsNative(result, options, input);
     support.assertLaysOut(result.parts, input);
     if (native.status !== 0) return false;
     const expected = support.manifestFields(entry, native.output);
-    support.assertFields(result.fields, var8x, expected);
+    support.assertFields(result.fields, wrap8x, expected);
     assert.deepEqual(result.fields.bytes.comment, commentBytes(input),
                      entry.file);
     return true;
@@ -210,11 +210,11 @@ test('every real file extracts as with the native var8x', async (t) => {
 });
 
 test('the page is small', (t) => {
-  const script = fs.readFileSync(path.join(support.PAGE_DIR, 'var8x.js'),
+  const script = fs.readFileSync(path.join(support.PAGE_DIR, 'wrap8x.js'),
                                  'utf8');
   const embedded = /data:application\/octet-stream;base64,([A-Za-z0-9+/=]+)/
       .exec(script);
-  assert.ok(embedded, 'the module is embedded in var8x.js');
+  assert.ok(embedded, 'the module is embedded in wrap8x.js');
   const wasm = Buffer.from(embedded[1], 'base64');
   assert.equal(wasm.subarray(0, 4).toString('latin1'), '\0asm');
   let folder = 0;
@@ -223,7 +223,7 @@ test('the page is small', (t) => {
     folder += fs.statSync(path.join(support.PAGE_DIR, file)).size;
   }
   const sizes = `module ${wasm.length} bytes (${embedded[1].length} as ` +
-      `base64), var8x.js ${Buffer.byteLength(script)} bytes, folder ` +
+      `base64), wrap8x.js ${Buffer.byteLength(script)} bytes, folder ` +
       `${folder} bytes in ${files.length} files (${files.join(', ')})`;
   t.diagnostic(sizes);
   console.log(`# sizes: ${sizes}`);

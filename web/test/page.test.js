@@ -2,7 +2,7 @@
 // from build-web/web on 127.0.0.1 and opened from file://: files are given
 // to it as a user gives them (chosen, or dropped on the page), its fields
 // filled, #convert clicked, and what it downloads compared byte for byte
-// with the native var8x's output for the same arguments. A table of the
+// with the native wrap8x's output for the same arguments. A table of the
 // page's states is checked for what is in view at a desktop's and a phone's
 // size, what is announced, what axe-core says and the bytes. No request may
 // leave 127.0.0.1.
@@ -77,7 +77,7 @@ function serve(dir) {
 
 // The module under node, for what the page's fields start at, for the
 // table's limits, and for what the page must show.
-let var8x;
+let wrap8x;
 let server;
 let served;
 let origin;
@@ -94,7 +94,7 @@ const urlOf = (where) => (where === 'file' ? fileUrl() : `${origin}/`);
 // would leave 127.0.0.1 (or, for the page opened from disk, the page's
 // folder) is stopped.
 async function launch(options = {}) {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'var8x-chromium-'));
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'wrap8x-chromium-'));
   profiles.push(profile);
   const launched = await chromium.launchPersistentContext(profile, {
     executablePath: support.CHROMIUM,
@@ -117,7 +117,7 @@ async function launch(options = {}) {
 }
 
 test.before(async () => {
-  var8x = await support.loadModule();
+  wrap8x = await support.loadModule();
   assert.ok(fs.existsSync(support.CHROMIUM),
             `no Chromium at ${support.CHROMIUM} (apt-get install chromium)`);
   assert.ok(fs.existsSync(path.join(support.PAGE_DIR, 'index.html')),
@@ -172,7 +172,7 @@ async function open(url = `${origin}/`, { viewport = VIEWPORTS.desktop,
   page.on('pageerror', (error) => problems.push(`${url}: ${error.message}`));
   await page.addInitScript(logAnnouncements);
   if (!keepOptions) {
-    await page.addInitScript(() => localStorage.removeItem('var8x-options'));
+    await page.addInitScript(() => localStorage.removeItem('wrap8x-options'));
   }
   await page.goto(url);
   await page.waitForSelector('body[data-ready="true"]');
@@ -229,7 +229,7 @@ async function fieldsOf(page) {
 // The fields that make the page send `options`, or what it sends in their
 // place for an option left out: the default, which gives the same.
 function fieldsFor(options) {
-  const given = (option) => options[option] ?? var8x.defaultValue(option);
+  const given = (option) => options[option] ?? wrap8x.defaultValue(option);
   return {
     direction: given('mode'),
     name: options.name ?? '',
@@ -245,7 +245,7 @@ function fieldsFor(options) {
 // longer than any file system takes is not a download.
 function pageCanSay(row) {
   const offered = (option) => row.options[option] === null ||
-      var8x.keywords(option).some((k) => k.word === row.options[option]);
+      wrap8x.keywords(option).some((k) => k.word === row.options[option]);
   return ['type', 'mem', 'mode'].every(offered) && row.options.name !== '' &&
       !row.outputPath;
 }
@@ -287,7 +287,7 @@ async function result(page) {
 }
 
 // Gives a file, fills the fields, converts and checks against the native
-// var8x, and checks that the page shows what the module says beyond the
+// wrap8x, and checks that the page shows what the module says beyond the
 // status line.
 async function convertAndCompare(page, fileName, input, fields) {
   await give(page, [[fileName, input]]);
@@ -295,7 +295,7 @@ async function convertAndCompare(page, fileName, input, fields) {
   const shown = await result(page);
   const options = optionsOfFields(fields);
   const native = support.assertSameAsNative(shown, options, input);
-  const expected = var8x.convert(options, input);
+  const expected = wrap8x.convert(options, input);
   assert.equal(await page.textContent('#detail'), expected.detail);
   assert.equal(await page.textContent('#name-warning'), expected.nameWarning);
   return { shown, native };
@@ -379,7 +379,7 @@ function brokenFile() {
 // other on one page, as a user would go: how to get there, what must be in
 // view (#status unless `inView` says otherwise), and what to check beyond
 // what every state is checked for (page.js shows the module's status, detail
-// and name warning, announces them, and offers the native var8x's bytes).
+// and name warning, announces them, and offers the native wrap8x's bytes).
 // Only the comment's state changes an option; the states after it make
 // their files with it.
 const STATES = [
@@ -456,17 +456,17 @@ const STATES = [
     },
   },
   {
-    what: 'a file larger than var8x reads',
-    files: () => [['HUGE.bin', support.counting(var8x.readLimit())]],
+    what: 'a file larger than wrap8x reads',
+    files: () => [['HUGE.bin', support.counting(wrap8x.readLimit())]],
     async check(page) {
       assert.equal(await page.textContent('#status'), "Can't read input file.");
       assert.equal(await page.textContent('#detail'), 'The input holds more ' +
-                   'than 65,536 bytes, the most that var8x reads.');
+                   'than 65,536 bytes, the most that wrap8x reads.');
     },
   },
   {
     what: 'a payload larger than a file holds',
-    files: () => [['LARGE.bin', support.counting(var8x.maxPayload() + 1)]],
+    files: () => [['LARGE.bin', support.counting(wrap8x.maxPayload() + 1)]],
     async check(page) {
       assert.equal(await page.textContent('#status'), 'Conversion failed.');
       assert.equal(await page.textContent('#detail'), 'The payload is 65,461 ' +
@@ -540,13 +540,13 @@ const STATES = [
 ];
 
 // The page's own view of a state: what it shows and announces must be the
-// module's for the same arguments, and every download the native var8x's.
+// module's for the same arguments, and every download the native wrap8x's.
 async function checkResults(page, state, files) {
   const fields = await fieldsOf(page);
   if (files.length === 1) {
     const [[name, input]] = files;
     const options = optionsOfFields(fields);
-    const expected = var8x.convert(options, input);
+    const expected = wrap8x.convert(options, input);
     assert.equal(await page.textContent('#status'), expected.status, name);
     assert.equal(await page.textContent('#detail'), expected.detail, name);
     assert.equal(await page.textContent('#name-warning'),
@@ -570,7 +570,7 @@ async function checkResults(page, state, files) {
     const [name, input] = files[i];
     const options = optionsOfFields({
       ...fields, name: name.replace(/\.[^.]*$/, ''),
-      direction: var8x.isVariableFile(input) ? 'from' : 'to',
+      direction: wrap8x.isVariableFile(input) ? 'from' : 'to',
     });
     const item = items.nth(i);
     const status = await item.locator('[data-role=status]').textContent();
@@ -621,7 +621,7 @@ test('the fields start at the command line\'s defaults', async () => {
   assert.equal(await page.inputValue('#name'), 'HELLO');
   await page.click('#convert');
   const shown = await result(page);
-  // Exactly `var8x HELLO`: no option given at all.
+  // Exactly `wrap8x HELLO`: no option given at all.
   const native = support.runNative(['HELLO'], input);
   assert.equal(shown.status, native.line);
   assert.equal(shown.fileName, 'HELLO.8xp');
@@ -661,19 +661,19 @@ test('the hints give the sizes and the version rule as the module does',
        const hint = async (id) => (await page.textContent(id))
            .replace(/\s+/g, ' ');
        assert.match(await hint('#name-hint'),
-                    new RegExp(`Up to ${var8x.nameSize()} capital letters`));
+                    new RegExp(`Up to ${wrap8x.nameSize()} capital letters`));
        assert.match(await hint('#comment-hint'),
-                    new RegExp(`first ${var8x.commentSize()} bytes`));
+                    new RegExp(`first ${wrap8x.commentSize()} bytes`));
        assert.match(await hint('#version-hint'), new RegExp(
-           `\\(300 gives ${var8x.versionByte('300')}, -1 gives ` +
-           `${var8x.versionByte('-1')}\\)\\.`));
+           `\\(300 gives ${wrap8x.versionByte('300')}, -1 gives ` +
+           `${wrap8x.versionByte('-1')}\\)\\.`));
        await page.close();
      });
 
 test('each row of the conformance table that the page can say, as the ' +
-     'native var8x', async (t) => {
+     'native wrap8x', async (t) => {
   const page = await open();
-  for (const row of support.conformanceRows(var8x).filter(pageCanSay)) {
+  for (const row of support.conformanceRows(wrap8x).filter(pageCanSay)) {
     await t.test(row.what, async () => {
       const file = row.options.mode === 'from' ? 'INPUT.8xp' : 'INPUT.bin';
       const { shown } = await convertAndCompare(page, file, row.input,
@@ -692,7 +692,7 @@ test('the status lines shown are the command line\'s', async () => {
   const cases = [
     [{ name: 'A', mode: 'to' }, support.counting(5), 'Conversion succeeded.'],
     [{ name: null, mode: 'to' }, support.counting(5), 'Bad parameters.'],
-    [{ name: 'A', mode: 'to' }, support.counting(var8x.readLimit()),
+    [{ name: 'A', mode: 'to' }, support.counting(wrap8x.readLimit()),
      "Can't read input file."],
     [{ name: 'A', mode: 'from' }, support.counting(5), 'Conversion failed.'],
   ];
@@ -761,11 +761,11 @@ test('the switch forces the other direction, and an edited option waits ' +
       fieldsFor({ name: 'A', mode: 'to', type: 'prgm' })), file);
   // A file's own bytes are what the largest payload leaves of the buffer.
   assert.equal(shown.output.length,
-               file.length + var8x.bufferCapacity() - var8x.maxPayload());
+               file.length + wrap8x.bufferCapacity() - wrap8x.maxPayload());
   await page.close();
 });
 
-test('every real file, extracted as the native var8x does', async (t) => {
+test('every real file, extracted as the native wrap8x does', async (t) => {
   const page = await open();
   await support.walkCorpus(t, async (entry, input) => {
     await give(page, [[entry.file, input]]);
@@ -778,7 +778,7 @@ test('every real file, extracted as the native var8x does', async (t) => {
     const options = { name: base, mode: 'from' };
     const native = support.assertSameAsNative(shown, options, input);
     // What the page shows of the file is what the module says.
-    const module = var8x.convert(options, input);
+    const module = wrap8x.convert(options, input);
     assert.equal(await page.textContent('#detail'), module.detail);
     assert.equal(await page.locator('#hex [data-part]').count(),
                  module.parts.length, entry.file);
@@ -811,7 +811,7 @@ test('the look inside a file: each part where the file has it, with its ' +
     bytes: (tr.querySelector('code') ?? tr.querySelector('.value')).textContent,
     check: tr.querySelector('[data-check]')?.getAttribute('data-check') ?? null,
   })));
-  const parts = var8x.convert({ name: 'GUESS', mode: 'from' }, file).parts;
+  const parts = wrap8x.convert({ name: 'GUESS', mode: 'from' }, file).parts;
   assert.deepEqual(rows.map((row) => row.part), parts.map((p) => p.name));
   const hex = (bytes) => Array.from(bytes.slice(0, 16), (b) =>
     b.toString(16).toUpperCase().padStart(2, '0')).join(' ') +
@@ -905,7 +905,7 @@ test('no control is cut at 320 pixels, and buttons keep their border in ' +
   const page = await open(`${origin}/`, { viewport: { width: 320, height: 700 } });
   await give(page, [['GUESSNUM-final-version (2).8xp', GUESS()]]);
   await page.selectOption('#direction', 'to');
-  for (const type of var8x.keywords('type').map((k) => k.word)) {
+  for (const type of wrap8x.keywords('type').map((k) => k.word)) {
     await page.selectOption('#type', type);
     // A select's text is cut where it is wider than the select's room for
     // it, which the same text in the same font shows.
@@ -970,7 +970,7 @@ test('after one visit over http the page opens and converts offline, and ' +
     const cdp = await browser.newCDPSession(page);
     const manifest = await cdp.send('Page.getAppManifest');
     assert.deepEqual(manifest.errors, []);
-    assert.equal(JSON.parse(manifest.data).short_name, 'var8x');
+    assert.equal(JSON.parse(manifest.data).short_name, 'wrap8x');
     const { installabilityErrors } =
         await cdp.send('Page.getInstallabilityErrors');
     assert.deepEqual(installabilityErrors, []);
@@ -1069,7 +1069,7 @@ test('no request left 127.0.0.1, and the page reported no error', () => {
   const paths = new Set(served);
   assert.deepEqual([...paths].sort(), [
     '/', '/LICENSE', '/LICENSE.fflate', '/icon.svg', '/index.html',
-    '/manifest.webmanifest', '/page.css', '/page.js', '/sw.js', '/var8x.js',
+    '/manifest.webmanifest', '/page.css', '/page.js', '/sw.js', '/wrap8x.js',
     '/zip.js']);
   assert.deepEqual(problems, []);
 });

@@ -1,5 +1,5 @@
 // What the module tests and the page tests share: where the built page, the
-// native var8x and the corpus are, running the native var8x, the
+// native wrap8x and the corpus are, running the native wrap8x, the
 // conformance table that every door is held to (src/c_api/conformance.json,
 // which the C API's tests read too), and the walk over the real files.
 'use strict';
@@ -12,26 +12,26 @@ const path = require('node:path');
 
 // Set by ctest (web/CMakeLists.txt); the defaults are the web preset's.
 const SOURCE_DIR = path.resolve(__dirname, '..', '..');
-const PAGE_DIR = process.env.VAR8X_PAGE_DIR ||
+const PAGE_DIR = process.env.WRAP8X_PAGE_DIR ||
     path.join(SOURCE_DIR, 'build-web', 'web');
-const NATIVE = process.env.VAR8X_NATIVE ??
-    path.join(SOURCE_DIR, 'build', 'var8x');
-const CORPUS_DIR = process.env.VAR8X_CORPUS_DIR ||
+const NATIVE = process.env.WRAP8X_NATIVE ??
+    path.join(SOURCE_DIR, 'build', 'wrap8x');
+const CORPUS_DIR = process.env.WRAP8X_CORPUS_DIR ||
     path.join(SOURCE_DIR, '..', 'shared', 'corpus', 'real');
-const CHROMIUM = process.env.VAR8X_CHROMIUM || '/usr/bin/chromium';
-const SCREENSHOT_DIR = process.env.VAR8X_SCREENSHOT_DIR ||
+const CHROMIUM = process.env.WRAP8X_CHROMIUM || '/usr/bin/chromium';
+const SCREENSHOT_DIR = process.env.WRAP8X_SCREENSHOT_DIR ||
     path.join(SOURCE_DIR, 'build-web', 'screenshots');
 const TABLE = path.join(SOURCE_DIR, 'src', 'c_api', 'conformance.json');
 
-// Every test compares with the native var8x: without it, one message that
+// Every test compares with the native wrap8x: without it, one message that
 // says what to build.
 if (!NATIVE || !fs.existsSync(NATIVE)) {
   throw new Error(
-      `no native var8x at "${NATIVE}" (VAR8X_NATIVE_VAR8X): the web tests ` +
-      'compare the module with the var8x program built for this machine. ' +
+      `no native wrap8x at "${NATIVE}" (WRAP8X_NATIVE_WRAP8X): the web tests ` +
+      'compare the module with the wrap8x program built for this machine. ' +
       'Build it with `cmake --workflow --preset release`, which makes ' +
-      'build/var8x, where the web preset looks, or configure the web build ' +
-      'with -DVAR8X_NATIVE_VAR8X=/path/to/var8x.');
+      'build/wrap8x, where the web preset looks, or configure the web build ' +
+      'with -DWRAP8X_NATIVE_WRAP8X=/path/to/wrap8x.');
 }
 
 function requireFile(file, what) {
@@ -40,17 +40,17 @@ function requireFile(file, what) {
             '(cmake --workflow --preset web)');
 }
 
-// The module, as the page loads it: var8x.js from the page's folder.
+// The module, as the page loads it: wrap8x.js from the page's folder.
 async function loadModule() {
-  requireFile(path.join(PAGE_DIR, 'var8x.js'), 'the page');
-  const createVar8x = require(path.join(PAGE_DIR, 'var8x.js'));
-  return createVar8x();
+  requireFile(path.join(PAGE_DIR, 'wrap8x.js'), 'the page');
+  const createWrap8x = require(path.join(PAGE_DIR, 'wrap8x.js'));
+  return createWrap8x();
 }
 
-// The order in which var8x_convert() puts the option texts after the name.
+// The order in which wrap8x_convert() puts the option texts after the name.
 const OPTIONS = ['type', 'mem', 'version', 'comment', 'mode'];
 
-// The command line that var8x_convert() runs for these option texts.
+// The command line that wrap8x_convert() runs for these option texts.
 function argumentsFor(options) {
   const args = [];
   if (options.name !== null && options.name !== undefined) {
@@ -65,13 +65,13 @@ function argumentsFor(options) {
 
 const INPUT_FILE = 'input.raw';
 
-// Runs the native var8x with these arguments, reading `input` through -if
+// Runs the native wrap8x with these arguments, reading `input` through -if
 // (which changes neither validity nor the derived output name), in a
 // scratch directory. Returns its exit status, status line (without the
 // newline), and the one file it wrote, if any; or null where the system
 // cannot pass these arguments to a program (Linux takes none over 128 KiB).
 function runNative(args, input) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'var8x-web-'));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'wrap8x-web-'));
   try {
     fs.writeFileSync(path.join(dir, INPUT_FILE), input);
     const run = spawnSync(NATIVE, [...args, '-if', INPUT_FILE],
@@ -105,7 +105,7 @@ function counting(n, first = 0) {
 }
 
 // Checks that a conversion ({ outcome, status, output, fileName }, from the
-// module or the page) is what the native var8x does with the same texts.
+// module or the page) is what the native wrap8x does with the same texts.
 // With `outputPath`, the program writes there (-of) and the file name is
 // not compared. Returns the native run, or null where the program could not
 // be given the arguments.
@@ -131,7 +131,7 @@ function assertSameAsNative(result, options, input, outputPath = null) {
   return native;
 }
 
-// A variable file that the native var8x makes from these texts.
+// A variable file that the native wrap8x makes from these texts.
 function nativeFile(options, input) {
   const native = runNative(argumentsFor(options), input);
   assert.ok(native, 'arguments the system passes');
@@ -142,13 +142,13 @@ function nativeFile(options, input) {
 // The rows of the conformance table (its "about" says what they hold), as
 // { what, options, input, status, fields, outputPath, reason, detail,
 // nameWarning, parts }, where detail and parts are null where the row gives
-// none: the limits that the table names come from `var8x` (the module), and
-// the files that it describes are made by the native var8x.
-function conformanceRows(var8x) {
+// none: the limits that the table names come from `wrap8x` (the module), and
+// the files that it describes are made by the native wrap8x.
+function conformanceRows(wrap8x) {
   const table = JSON.parse(fs.readFileSync(TABLE, 'utf8'));
   const limits = {
-    max_payload: var8x.maxPayload(),
-    buffer_capacity: var8x.bufferCapacity(),
+    max_payload: wrap8x.maxPayload(),
+    buffer_capacity: wrap8x.bufferCapacity(),
   };
   const size = (form) => {
     if (typeof form === 'number') return form;
@@ -253,9 +253,9 @@ function bytesOfDisplay(display) {
 // Checks that a decoded file's fields ({ name, ..., bytes: { name, ... } })
 // are every field of the file, that each display form reads back to the
 // field's bytes, and that the fields in `expected` show as it says.
-function assertFields(fields, var8x, expected = {}) {
-  assert.deepEqual(Object.keys(fields.bytes), var8x.fieldNames());
-  for (const field of var8x.fieldNames()) {
+function assertFields(fields, wrap8x, expected = {}) {
+  assert.deepEqual(Object.keys(fields.bytes), wrap8x.fieldNames());
+  for (const field of wrap8x.fieldNames()) {
     assert.deepEqual(bytesOfDisplay(fields[field]), fields.bytes[field],
                      `${field}: ${fields[field]}`);
   }

@@ -26,20 +26,20 @@ namespace {
 #define POSIX_ONLY(what) \
   if (ON_WINDOWS) GTEST_SKIP() << "needs " what ", which Windows lacks"
 
-class Var8xTest : public ScratchDirTest {
+class Wrap8xTest : public ScratchDirTest {
  protected:
   // Runs a command line (sh, or cmd on Windows) in the scratch directory.
   int shell(const std::string& command) {
     return run_command(dir_.path(), command);
   }
 
-  // Runs var8x in the scratch directory, as run_var8x_in() does.
-  Var8xRun var8x(const std::vector<std::string>& args,
-                 const std::string& stdin_redirect = NO_INPUT,
-                 const std::string& stdout_redirect = ">.stdout",
-                 const std::string& setup = "") {
-    return run_var8x_in(dir_.path(), args, stdin_redirect, stdout_redirect,
-                        setup);
+  // Runs wrap8x in the scratch directory, as run_wrap8x_in() does.
+  Wrap8xRun wrap8x(const std::vector<std::string>& args,
+                   const std::string& stdin_redirect = NO_INPUT,
+                   const std::string& stdout_redirect = ">.stdout",
+                   const std::string& setup = "") {
+    return run_wrap8x_in(dir_.path(), args, stdin_redirect, stdout_redirect,
+                         setup);
   }
 
   // The text of a file the shell left, which is then removed.
@@ -79,7 +79,7 @@ class Var8xTest : public ScratchDirTest {
 
   // A failed run: its one line, on standard error, exit status 1, and every
   // file as `before`.
-  void expect_failure(const Var8xRun& r, const std::string& line,
+  void expect_failure(const Wrap8xRun& r, const std::string& line,
                       const std::map<std::string, std::string>& before) const {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
@@ -98,10 +98,10 @@ class Var8xTest : public ScratchDirTest {
   }
 };
 
-TEST_F(Var8xTest, ConvertsTheDefaultInputToTheDefaultOutput) {
+TEST_F(Wrap8xTest, ConvertsTheDefaultInputToTheDefaultOutput) {
   const Bytes payload = counting_bytes(100);
   put("HELLO.bin", payload);
-  const Var8xRun r = var8x({"HELLO"});
+  const Wrap8xRun r = wrap8x({"HELLO"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, SUCCEEDED);
   EXPECT_EQ(r.err, "");
@@ -110,11 +110,11 @@ TEST_F(Var8xTest, ConvertsTheDefaultInputToTheDefaultOutput) {
   EXPECT_EQ(file, encoded("HELLO", payload));
 }
 
-TEST_F(Var8xTest, OptionsReachTheFile) {
+TEST_F(Wrap8xTest, OptionsReachTheFile) {
   put("in.bin", {1, 2, 3});
-  const Var8xRun r =
-      var8x({"-comment", "made_by x", "-type", "appv", "-mem", "arc",
-             "-version", "-1", "MY_VAR", "-if", "./in.bin"});
+  const Wrap8xRun r =
+      wrap8x({"-comment", "made_by x", "-type", "appv", "-mem", "arc",
+              "-version", "-1", "MY_VAR", "-if", "./in.bin"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, SUCCEEDED);
   const Bytes file = read_file(this->file("MY_VAR.8xv"));
@@ -128,19 +128,19 @@ TEST_F(Var8xTest, OptionsReachTheFile) {
   EXPECT_EQ(file[69], 0x80);
 }
 
-TEST_F(Var8xTest, PrefixAndLongNames) {
+TEST_F(Wrap8xTest, PrefixAndLongNames) {
   std::filesystem::create_directory(file("out"));
   put("out/LONGERNAME.bin", {7});
-  const Var8xRun r = var8x({"LONGERNAME", "out/", "-type", "prgm"});
+  const Wrap8xRun r = wrap8x({"LONGERNAME", "out/", "-type", "prgm"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file(file("out/LONGERNAME.8xp")),
             encoded("LONGERNA", {7}, TYPE_PROGRAM));
 }
 
-TEST_F(Var8xTest, StandardStreamsThroughDot) {
+TEST_F(Wrap8xTest, StandardStreamsThroughDot) {
   put("in.bin", {0x0A, 0x00, 0x1A, 0xFF});
-  const Var8xRun r =
-      var8x({"A", "-if", ".", "-of", "."}, redirect("<", file("in.bin")));
+  const Wrap8xRun r =
+      wrap8x({"A", "-if", ".", "-of", "."}, redirect("<", file("in.bin")));
   EXPECT_EQ(r.status, 0);
   // The status line goes to standard error so that standard output carries
   // nothing but the file.
@@ -149,16 +149,16 @@ TEST_F(Var8xTest, StandardStreamsThroughDot) {
   EXPECT_EQ(r.err, SUCCEEDED);
 }
 
-TEST_F(Var8xTest, SamePathForInputAndOutputConvertsTheOldContents) {
+TEST_F(Wrap8xTest, SamePathForInputAndOutputConvertsTheOldContents) {
   put("x", {5, 6});
-  const Var8xRun r = var8x({"A", "-if", "x", "-of", "x"});
+  const Wrap8xRun r = wrap8x({"A", "-if", "x", "-of", "x"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file(file("x")), encoded("A", {5, 6}));
 }
 
 // Whatever stage fails, the run says so in its one line and leaves the
 // directory exactly as it found it: the old output untouched, nothing new.
-TEST_F(Var8xTest, EveryFailureHasItsMessageAndChangesNothing) {
+TEST_F(Wrap8xTest, EveryFailureHasItsMessageAndChangesNothing) {
   put("ok.bin", {1});
   put("big.bin", Bytes(65537, 1));
   put("max.bin", Bytes(65536, 1));
@@ -188,20 +188,20 @@ TEST_F(Var8xTest, EveryFailureHasItsMessageAndChangesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     const auto before = snapshot();
-    const Var8xRun r = var8x(c.args);
+    const Wrap8xRun r = wrap8x(c.args);
     expect_failure(r, c.err, before);
   }
 }
 
-TEST_F(Var8xTest, LargestPayloadConverts) {
+TEST_F(Wrap8xTest, LargestPayloadConverts) {
   put("A.bin", counting_bytes(MAX_PAYLOAD));
-  const Var8xRun r = var8x({"A"});
+  const Wrap8xRun r = wrap8x({"A"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file(file("A.8xp")),
             encoded("A", counting_bytes(MAX_PAYLOAD)));
 }
 
-TEST_F(Var8xTest, WriteErrorsAreReportedInBothDirections) {
+TEST_F(Wrap8xTest, WriteErrorsAreReportedInBothDirections) {
   POSIX_ONLY("/dev/full");
   put("A.bin", {1, 2, 3});
   put("A.8xp", encoded("A", {1}));
@@ -217,17 +217,17 @@ TEST_F(Var8xTest, WriteErrorsAreReportedInBothDirections) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args) + c.stdout_redirect);
     const auto before = snapshot();
-    const Var8xRun r = var8x(c.args, NO_INPUT, c.stdout_redirect);
+    const Wrap8xRun r = wrap8x(c.args, NO_INPUT, c.stdout_redirect);
     expect_failure(r, CANT_WRITE, before);
   }
 }
 
 // The file size limit (in 1 KiB blocks) makes write(2) fail with EFBIG part
 // way through, as a full disk would. SIGXFSZ keeps the default action that
-// it has in a shell, which would end var8x without a word if it let it.
+// it has in a shell, which would end wrap8x without a word if it let it.
 const char FILE_SIZE_LIMIT[] = "ulimit -f 8;";
 
-TEST_F(Var8xTest, AFailedWriteLeavesEveryFileAsItWas) {
+TEST_F(Wrap8xTest, AFailedWriteLeavesEveryFileAsItWas) {
   POSIX_ONLY("sh's ulimit -f");
   const Bytes big = counting_bytes(65000);
   const Bytes old = {'o', 'l', 'd'};
@@ -262,12 +262,12 @@ TEST_F(Var8xTest, AFailedWriteLeavesEveryFileAsItWas) {
     clear();
     c.make();
     const auto before = snapshot();
-    const Var8xRun r = var8x(c.args, NO_INPUT, ">.stdout", FILE_SIZE_LIMIT);
+    const Wrap8xRun r = wrap8x(c.args, NO_INPUT, ">.stdout", FILE_SIZE_LIMIT);
     expect_failure(r, CANT_WRITE, before);  // no temporary file either
   }
 }
 
-TEST_F(Var8xTest, ReplacesTheFileALinkLeadsToAndKeepsItsMode) {
+TEST_F(Wrap8xTest, ReplacesTheFileALinkLeadsToAndKeepsItsMode) {
   POSIX_ONLY("symbolic links made without privileges, and POSIX modes");
   put("in.bin", {1, 2});
   std::filesystem::create_directory(file("sub"));
@@ -276,7 +276,7 @@ TEST_F(Var8xTest, ReplacesTheFileALinkLeadsToAndKeepsItsMode) {
                                std::filesystem::perms(0640));
   std::filesystem::create_hard_link(file("sub/real.8xp"), file("other.8xp"));
   std::filesystem::create_symlink("sub/real.8xp", file("link.8xp"));
-  const Var8xRun r = var8x({"A", "-if", "in.bin", "-of", "link.8xp"});
+  const Wrap8xRun r = wrap8x({"A", "-if", "in.bin", "-of", "link.8xp"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(std::filesystem::is_symlink(file("link.8xp")));
   EXPECT_EQ(read_file(file("sub/real.8xp")), encoded("A", {1, 2}));
@@ -286,7 +286,7 @@ TEST_F(Var8xTest, ReplacesTheFileALinkLeadsToAndKeepsItsMode) {
   EXPECT_EQ(list_dir(file("sub")), std::vector<std::string>{"real.8xp"});
 }
 
-TEST_F(Var8xTest, ConcurrentWritersEachLeaveOneWholeFile) {
+TEST_F(Wrap8xTest, ConcurrentWritersEachLeaveOneWholeFile) {
   POSIX_ONLY("sh's background jobs and ulimit -f");
   put("a.bin", counting_bytes(MAX_PAYLOAD, 1));
   put("b.bin", counting_bytes(MAX_PAYLOAD, 2));
@@ -317,7 +317,7 @@ TEST_F(Var8xTest, ConcurrentWritersEachLeaveOneWholeFile) {
             (std::vector<std::string>{"a.bin", "b.bin", "out.8xp"}));
 }
 
-TEST_F(Var8xTest, AnEndlessInputIsRefusedAtOnce) {
+TEST_F(Wrap8xTest, AnEndlessInputIsRefusedAtOnce) {
   POSIX_ONLY("/dev/zero, yes and timeout");
   // `timeout` turns a read that never ends into a failure instead of a hang.
   const struct {
@@ -331,7 +331,7 @@ TEST_F(Var8xTest, AnEndlessInputIsRefusedAtOnce) {
     SCOPED_TRACE(c.setup);
     EXPECT_EQ(shell(std::string(c.setup)
                         .append(" ")
-                        .append(var8x_command(c.args))
+                        .append(wrap8x_command(c.args))
                         .append(" 2>.stderr")),
               1);
     EXPECT_EQ(take(".stderr"), CANT_READ);
@@ -339,8 +339,8 @@ TEST_F(Var8xTest, AnEndlessInputIsRefusedAtOnce) {
   }
 }
 
-TEST_F(Var8xTest, AClosedPipeIsAWriteErrorOnlyWhenItCarriesTheFile) {
-  POSIX_ONLY("a pipe whose reader is gone before var8x starts, built with sh");
+TEST_F(Wrap8xTest, AClosedPipeIsAWriteErrorOnlyWhenItCarriesTheFile) {
+  POSIX_ONLY("a pipe whose reader is gone before wrap8x starts, built with sh");
   put("A.bin", counting_bytes(MAX_PAYLOAD));
   const struct {
     const char* output;
@@ -349,7 +349,7 @@ TEST_F(Var8xTest, AClosedPipeIsAWriteErrorOnlyWhenItCarriesTheFile) {
   } cases[] = {{".", 1, CANT_WRITE}, {"A.8xp", 0, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);
-    // The reader closes its end before var8x starts: every write then finds
+    // The reader closes its end before wrap8x starts: every write then finds
     // a pipe without a reader.
     ASSERT_EQ(shell(std::string("(until [ -e .ready ]; do sleep 0.01; done;"
                                 "\"$V\" A -of ") +
@@ -369,21 +369,21 @@ TEST_F(Var8xTest, AClosedPipeIsAWriteErrorOnlyWhenItCarriesTheFile) {
 // the file open without sharing writes, so a second open of the path would
 // fail there, and `>>` or `1<>` must not leave old bytes around the new
 // ones.
-TEST_F(Var8xTest, StandardOutputByAnyNameCarriesOnlyTheFile) {
+TEST_F(Wrap8xTest, StandardOutputByAnyNameCarriesOnlyTheFile) {
   put("A.bin", {1, 2, 3});
   const Bytes expected = encoded("A", {1, 2, 3});
-  const std::string to_out = var8x_command({"A", "-of", "out.8xp"});
+  const std::string to_out = wrap8x_command({"A", "-of", "out.8xp"});
   std::vector<std::string> commands = {to_out + " >out.8xp 2>.stderr",
                                        to_out + " >>out.8xp 2>.stderr"};
   if (!ON_WINDOWS) {
     commands.push_back(to_out + " 1<>out.8xp 2>.stderr");
     for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
-      commands.push_back(var8x_command({"A", "-of", name}) +
+      commands.push_back(wrap8x_command({"A", "-of", name}) +
                          " >out.8xp 2>.stderr");
-      commands.push_back(var8x_command({"A", "-of", name}) +
+      commands.push_back(wrap8x_command({"A", "-of", name}) +
                          " >>out.8xp 2>.stderr");
     }
-    commands.push_back(var8x_command({"A", "-of", "/dev/stdout"}) +
+    commands.push_back(wrap8x_command({"A", "-of", "/dev/stdout"}) +
                        " 2>.stderr | cat >out.8xp");
   }
   for (const std::string& command : commands) {
@@ -399,7 +399,7 @@ TEST_F(Var8xTest, StandardOutputByAnyNameCarriesOnlyTheFile) {
 // A descriptor's path (/dev/fd/N, /proc/self/fd/N) leads to what the
 // descriptor holds: a pipe, or a file whose name is already gone. Both are
 // written in place, and nothing is created under the link's text.
-TEST_F(Var8xTest, DescriptorPathsReachWhatTheDescriptorHolds) {
+TEST_F(Wrap8xTest, DescriptorPathsReachWhatTheDescriptorHolds) {
   POSIX_ONLY("/dev/fd and bash's process substitution");
   put("A.bin", {1, 2, 3});
   const Bytes expected = encoded("A", {1, 2, 3});
@@ -431,8 +431,8 @@ TEST_F(Var8xTest, DescriptorPathsReachWhatTheDescriptorHolds) {
 }
 
 #ifndef _WIN32
-// As another user, var8x writes only what that user's `>` could write.
-TEST_F(Var8xTest, AnotherUsersRunWritesOnlyWhatThatUserMay) {
+// As another user, wrap8x writes only what that user's `>` could write.
+TEST_F(Wrap8xTest, AnotherUsersRunWritesOnlyWhatThatUserMay) {
   NEEDS_ROOT();
   std::filesystem::permissions(dir_.path(), std::filesystem::perms::all);
   put("A.bin", {1, 2, 3});
@@ -443,12 +443,12 @@ TEST_F(Var8xTest, AnotherUsersRunWritesOnlyWhatThatUserMay) {
             0);
   // A copy that the other user can reach: the build tree may lie in a
   // folder that only its owner may enter (a package build's, say).
-  std::filesystem::copy_file(var8x_path(), file(".var8x"));
+  std::filesystem::copy_file(wrap8x_path(), file(".wrap8x"));
   // What the run printed stays in two files, read once the child is done.
   const auto as_1001 = [this](const char* output) {
-    Var8xRun r;
+    Wrap8xRun r;
     r.status = as_user(1001, [&] {
-      return shell("./.var8x A -of " + quote(output) + " >.stdout 2>.stderr");
+      return shell("./.wrap8x A -of " + quote(output) + " >.stdout 2>.stderr");
     });
     r.out = take(".stdout");
     r.err = take(".stderr");
@@ -456,7 +456,7 @@ TEST_F(Var8xTest, AnotherUsersRunWritesOnlyWhatThatUserMay) {
   };
   const auto before = snapshot();
   expect_failure(as_1001("readonly.8xp"), CANT_WRITE, before);
-  const Var8xRun theirs = as_1001("theirs.8xp");
+  const Wrap8xRun theirs = as_1001("theirs.8xp");
   EXPECT_EQ(theirs.status, 0);
   EXPECT_EQ(theirs.out, SUCCEEDED);
   EXPECT_EQ(theirs.err, "");
@@ -492,7 +492,7 @@ constexpr bool SANITIZED = false;
 
 // The new file reaches the disk before it takes the old one's name, and a
 // flush that fails leaves the old file as it was.
-TEST_F(Var8xTest, AReplacementIsFlushedBeforeItTakesTheOldName) {
+TEST_F(Wrap8xTest, AReplacementIsFlushedBeforeItTakesTheOldName) {
   NEEDS_STRACE();
   put("A.bin", counting_bytes(1000));
   put("out.8xp", {'o', 'l', 'd'});
@@ -518,13 +518,13 @@ TEST_F(Var8xTest, AReplacementIsFlushedBeforeItTakesTheOldName) {
   EXPECT_EQ(snapshot(), before);
 }
 
-// A file that another writer makes just after var8x found none under the
+// A file that another writer makes just after wrap8x found none under the
 // name (its look at the name made to miss) is replaced like any other.
-TEST_F(Var8xTest, AFileMadeMeanwhileUnderTheNewFilesNameIsReplaced) {
+TEST_F(Wrap8xTest, AFileMadeMeanwhileUnderTheNewFilesNameIsReplaced) {
   NEEDS_STRACE();
   put("A.bin", {1, 2, 3});
   put("out.8xp", {'o', 'l', 'd'});
-  // The last look at the name before var8x opens it, and how many calls of
+  // The last look at the name before wrap8x opens it, and how many calls of
   // its kind come before it (strace counts each kind apart).
   ASSERT_EQ(shell(std::string(STRACE) +
                   " -o .trace -P out.8xp -e trace=%fstat,%stat,%lstat,open,"
@@ -562,7 +562,7 @@ ino_t inode_of(const std::string& path) {
 // The system's reason for each step of a replacement, injected by strace,
 // with the outcome that the table in os/output_file.h gives it: a refusal
 // writes the old file in place, any other reason fails and changes nothing.
-TEST_F(Var8xTest, EveryStepOfAReplacementEndsAsItsTableSays) {
+TEST_F(Wrap8xTest, EveryStepOfAReplacementEndsAsItsTableSays) {
   NEEDS_STRACE();
   const Bytes payload = counting_bytes(1000);
   const Bytes image = encoded("A", payload);
@@ -600,7 +600,7 @@ TEST_F(Var8xTest, EveryStepOfAReplacementEndsAsItsTableSays) {
     SCOPED_TRACE(std::string(c.step) + " " + c.reason + c.also);
     put("out.8xp", {'o', 'l', 'd'});
     // An attribute of its own, so that the replacement has one to set.
-    ASSERT_EQ(setxattr(file("out.8xp").c_str(), "user.var8x.test", "x", 1, 0),
+    ASSERT_EQ(setxattr(file("out.8xp").c_str(), "user.wrap8x.test", "x", 1, 0),
               0);
     const ino_t inode = inode_of(file("out.8xp"));
     const auto before = snapshot();
@@ -630,7 +630,7 @@ TEST_F(Var8xTest, EveryStepOfAReplacementEndsAsItsTableSays) {
 // old file is written where it is) waits until the file is whole: the new
 // bytes, not a new head over an old tail nor the old bytes with zeros after
 // them. The run then ends by that signal.
-TEST_F(Var8xTest, ASignalDuringAWriteInPlaceWaitsUntilTheFileIsWhole) {
+TEST_F(Wrap8xTest, ASignalDuringAWriteInPlaceWaitsUntilTheFileIsWhole) {
   NEEDS_STRACE();
   const Bytes payload = counting_bytes(1000);
   const Bytes image = encoded("A", payload);
@@ -682,7 +682,7 @@ TEST_F(Var8xTest, ASignalDuringAWriteInPlaceWaitsUntilTheFileIsWhole) {
 }
 
 // `script` run with /proc hidden in a mount namespace of its own (as root),
-// where the system gives no nameless files: var8x then falls back to a named
+// where the system gives no nameless files: wrap8x then falls back to a named
 // temporary file.
 std::string without_proc(const std::string& script) {
   return "V=\"$V\" exec unshare -m --propagation private sh -c " +
@@ -694,7 +694,7 @@ std::string without_proc(const std::string& script) {
 // temporary file whatever the signal, SIGKILL too; where the system gives no
 // nameless files, the named one goes with every signal that ends the
 // process and can be caught.
-TEST_F(Var8xTest, AKilledRunLeavesTheOldFileAndNothingElse) {
+TEST_F(Wrap8xTest, AKilledRunLeavesTheOldFileAndNothingElse) {
   NEEDS_STRACE();
   const bool hide_proc = shell(without_proc("true") + " 2>/dev/null") == 0;
   if (!hide_proc) {
@@ -708,7 +708,7 @@ TEST_F(Var8xTest, AKilledRunLeavesTheOldFileAndNothingElse) {
   std::vector<Case> cases = {
       {SIGKILL, false}, {SIGTERM, false}, {SIGQUIT, false}, {SIGRTMIN, false}};
   for (int s : ending_signals()) {
-    // var8x ignores them, so that they are write errors.
+    // wrap8x ignores them, so that they are write errors.
     if (s == SIGPIPE || s == SIGXFSZ) continue;
     const bool fault =
         s == SIGSEGV || s == SIGBUS || s == SIGFPE || s == SIGILL;
@@ -739,7 +739,7 @@ TEST_F(Var8xTest, AKilledRunLeavesTheOldFileAndNothingElse) {
 // In the named fallback, a new file is made as `>` makes it, a directory's
 // default ACL and all; a replacement gets the old file's ACL before its
 // mode, so that nobody whom the ACL denies can open it meanwhile.
-TEST_F(Var8xTest, TheNamedFallbackGivesWhatTheShellGives) {
+TEST_F(Wrap8xTest, TheNamedFallbackGivesWhatTheShellGives) {
   NEEDS_STRACE();
   if (SANITIZED) GTEST_SKIP() << "a sanitizer's runtime needs /proc";
   if (shell(without_proc("true") + " 2>/dev/null") != 0) {
@@ -776,13 +776,13 @@ TEST_F(Var8xTest, TheNamedFallbackGivesWhatTheShellGives) {
 }
 #endif  // __linux__
 
-TEST_F(Var8xTest, StandardInputReadErrorsAreReported) {
+TEST_F(Wrap8xTest, StandardInputReadErrorsAreReported) {
   POSIX_ONLY("a directory or a closed descriptor as standard input");
   std::filesystem::create_directory(file("adir"));
   for (const std::string& stdin_redirect :
        {redirect("<", file("adir")), std::string("<&-")}) {
     SCOPED_TRACE(stdin_redirect);
-    const Var8xRun r = var8x({"A", "-if", "."}, stdin_redirect);
+    const Wrap8xRun r = wrap8x({"A", "-if", "."}, stdin_redirect);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, CANT_READ);
@@ -790,10 +790,10 @@ TEST_F(Var8xTest, StandardInputReadErrorsAreReported) {
   }
 }
 
-TEST_F(Var8xTest, ExtractsTheBytesOfAVariableFile) {
+TEST_F(Wrap8xTest, ExtractsTheBytesOfAVariableFile) {
   const Bytes payload = counting_bytes(MAX_PAYLOAD, 9);
   put("HELLO.8xp", encoded("HELLO", payload));
-  Var8xRun r = var8x({"-mode", "from", "HELLO"});
+  Wrap8xRun r = wrap8x({"-mode", "from", "HELLO"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, SUCCEEDED);
   EXPECT_EQ(r.err, "");
@@ -803,26 +803,26 @@ TEST_F(Var8xTest, ExtractsTheBytesOfAVariableFile) {
   // the extension of the derived input path.
   std::filesystem::create_directory(file("d"));
   put("d/SAVE.8xv", encoded("SAVE", {4, 5}, TYPE_APPVAR));
-  r = var8x({"SAVE", "d/", "-mode", "from", "-type", "appv", "-comment", "x",
-             "-version", "9", "-mem", "arc"});
+  r = wrap8x({"SAVE", "d/", "-mode", "from", "-type", "appv", "-comment", "x",
+              "-version", "9", "-mem", "arc"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file(file("d/SAVE.bin")), (Bytes{4, 5}));
 
-  r = var8x({"-mode", "from", "-if", "d/SAVE.8xv", "-of", "x.bin"});
+  r = wrap8x({"-mode", "from", "-if", "d/SAVE.8xv", "-of", "x.bin"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file(file("x.bin")), (Bytes{4, 5}));
 }
 
-TEST_F(Var8xTest, ExtractsThroughStandardStreams) {
+TEST_F(Wrap8xTest, ExtractsThroughStandardStreams) {
   put("A.8xp", encoded("A", {0x0A, 0x00, 0x0D}));
-  const Var8xRun r = var8x({"A", "-mode", "from", "-if", ".", "-of", "."},
-                           redirect("<", file("A.8xp")));
+  const Wrap8xRun r = wrap8x({"A", "-mode", "from", "-if", ".", "-of", "."},
+                             redirect("<", file("A.8xp")));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, std::string("\x0A\x00\x0D", 3));
   EXPECT_EQ(r.err, SUCCEEDED);
 }
 
-TEST_F(Var8xTest, ABadVariableFileIsRefusedAndNothingIsWritten) {
+TEST_F(Wrap8xTest, ABadVariableFileIsRefusedAndNothingIsWritten) {
   Bytes cut = encoded("A", {1, 2, 3});
   cut.pop_back();
   Bytes bad_checksum = encoded("A", {1, 2, 3});
@@ -845,10 +845,10 @@ TEST_F(Var8xTest, ABadVariableFileIsRefusedAndNothingIsWritten) {
     SCOPED_TRACE(c.input);
     put("keep.bin", {'o', 'l', 'd'});
     const auto before = snapshot();
-    expect_failure(var8x({"-mode", "from", "-if", c.input, "-of", "keep.bin"}),
+    expect_failure(wrap8x({"-mode", "from", "-if", c.input, "-of", "keep.bin"}),
                    c.err, before);
   }
-  const Var8xRun r = var8x({"-mode", "from", "-if", "sum.8xp", "-of", "."});
+  const Wrap8xRun r = wrap8x({"-mode", "from", "-if", "sum.8xp", "-of", "."});
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, FAILED);
 }
@@ -861,24 +861,24 @@ Bytes awkward_payload() {
   return payload;
 }
 
-TEST_F(Var8xTest, EveryByteValuePassesThroughFilesStreamsAndPipes) {
+TEST_F(Wrap8xTest, EveryByteValuePassesThroughFilesStreamsAndPipes) {
   const Bytes payload = awkward_payload();
   const Bytes variable_file = encoded("A", payload);
   put("in.bin", payload);
   put("in.8xp", variable_file);
-  const std::string to = var8x_command({"A", "-if", ".", "-of", "."});
+  const std::string to = wrap8x_command({"A", "-if", ".", "-of", "."});
   const std::string from =
-      var8x_command({"-mode", "from", "-if", ".", "-of", "."});
+      wrap8x_command({"-mode", "from", "-if", ".", "-of", "."});
   const struct {
     const char* what;
     std::string command;
     Bytes expected;
   } cases[] = {
       {"files",
-       var8x_command({"A", "-if", "in.bin", "-of", "out"}) + " >.stdout",
+       wrap8x_command({"A", "-if", "in.bin", "-of", "out"}) + " >.stdout",
        variable_file},
       {"files back",
-       var8x_command({"-mode", "from", "-if", "in.8xp", "-of", "out"}) +
+       wrap8x_command({"-mode", "from", "-if", "in.8xp", "-of", "out"}) +
            " >.stdout",
        payload},
       {"standard streams", to + " <in.bin >out", variable_file},
@@ -894,19 +894,19 @@ TEST_F(Var8xTest, EveryByteValuePassesThroughFilesStreamsAndPipes) {
   }
 }
 
-TEST_F(Var8xTest, PathsAndCommentsAreUtf8) {
+TEST_F(Wrap8xTest, PathsAndCommentsAreUtf8) {
   const std::string name = "\xE6\x97\xA5\xE6\x9C\xAC";  // two CJK characters
   put(name + ".bin", {1, 2});
-  Var8xRun r =
-      var8x({"A", "-if", name + ".bin", "-of", name + ".8xp", "-comment",
-             "\xC3\x84\xC3\xA4"});  // A and a with diaeresis
+  Wrap8xRun r =
+      wrap8x({"A", "-if", name + ".bin", "-of", name + ".8xp", "-comment",
+              "\xC3\x84\xC3\xA4"});  // A and a with diaeresis
   ASSERT_EQ(r.status, 0) << r.err;
   const Bytes variable_file = read_file(file(name + ".8xp"));
   ASSERT_EQ(variable_file.size(), 78U);
   EXPECT_EQ(Bytes(variable_file.begin() + 11, variable_file.begin() + 16),
             (Bytes{0xC3, 0x84, 0xC3, 0xA4, ' '}));
 
-  r = var8x({"-mode", "from", "-if", name + ".8xp", "-of", name + ".out"});
+  r = wrap8x({"-mode", "from", "-if", name + ".8xp", "-of", name + ".out"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file(file(name + ".out")), (Bytes{1, 2}));
 }

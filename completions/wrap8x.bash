@@ -1,9 +1,9 @@
-# bash completion for var8x: the option words, the values of -type, -mem and
+# bash completion for wrap8x: the option words, the values of -type, -mem and
 # -mode, file names after -if and -of, and a directory as the path prefix.
-# bash-completion loads it from share/bash-completion/completions/var8x; it
+# bash-completion loads it from share/bash-completion/completions/wrap8x; it
 # needs nothing from bash-completion itself.
 
-_var8x() {
+_wrap8x() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   # Every option takes the next word as its value, even one that begins with
   # "-", so only a walk from the start tells an option's value from an
@@ -43,4 +43,4 @@ _var8x() {
   return 0
 }
 
-complete -F _var8x var8x
+complete -F _wrap8x wrap8x
