@@ -1,9 +1,10 @@
 // The page: it gathers what a user of the command line would type, hands it
 // with each file's bytes to the WebAssembly module (wrap8x.js), and shows what
 // comes back. Every rule (the defaults, the values each option accepts, the
-// sizes, the version's digits, the file names, the status lines, why a
-// conversion failed, what the file stores and where each part of it lies) is
-// the C++ code's; this file only displays, and zips what it was given.
+// sizes, the file names, the status lines, what a file is, why a conversion
+// failed and what to do then, what the file stores and where each part of it
+// lies) is the C++ code's; this file only displays, suggests a name, and
+// zips what it was given.
 'use strict';
 
 (() => {
@@ -17,6 +18,8 @@
   const batchHint = byId('batch-hint');
   const direction = byId('direction');
   const nameInput = byId('name');
+  const nameSource = byId('name-source');
+  const nameProblem = byId('name-problem');
   const toOptions = byId('to-options');
   const typeSelect = byId('type');
   const memSelect = byId('mem');
@@ -24,31 +27,41 @@
   const commentInput = byId('comment');
   const resetButton = byId('reset');
   const convertButton = byId('convert');
+  const installButton = byId('install');
   const resultPanel = byId('result');
   const placeholder = byId('placeholder');
   const announcer = byId('announcer');
+  const notice = byId('notice');
+  const wrapAnyway = byId('wrap-anyway');
   const statusText = byId('status');
   const detailText = byId('detail');
   const nameWarning = byId('name-warning');
-  const nameProblem = byId('name-problem');
-  const batchStatus = byId('batch-status');
   const downloadLine = byId('download-line');
   const download = byId('download');
   const info = byId('info');
+  const command = byId('command');
+  const commandLine = byId('command-line');
   const hexView = byId('hex-view');
   const hex = byId('hex');
+  const batchSummary = byId('batch-summary');
+  const batchStatus = byId('batch-status');
+  const downloadAll = byId('download-all');
   const batch = byId('batch');
   const resultList = byId('results');
-  const downloadAll = byId('download-all');
 
   // What the option values are called on this page. The values themselves
-  // and their codes come from the module.
-  const DESCRIPTIONS = {
+  // come from the module; the command line's spelling shows only in the
+  // command that does the same.
+  const WORDS = {
     type: { prgm: 'Program', protprgm: 'Protected program',
             appv: 'Application variable' },
     mem: { ram: 'RAM', arc: 'Archive' },
     mode: { to: 'Make a variable file', from: 'Extract the bytes' },
   };
+  // The type whose names keep their small letters: an application
+  // variable's, which the link software sends as it is. A program with a
+  // small letter in its name cannot be run.
+  const KEEPS_CASE = 'appv';
   const SUCCEEDED = 0;
   const BAD_PARAMETERS = 1;
   // The options a user sets once for every file to make.
@@ -59,23 +72,61 @@
   const wide = window.matchMedia('(min-width: 60rem)');
 
   let module = null;
-  let inputs = [];  // [{ name, size, bytes }]
+  // The files given, each { file: { name, size, bytes }, variableFile, mode,
+  // name, edited, problem, held, result, item }: the direction and the name
+  // it is converted with, whether that name was typed, why the name made
+  // from its file name is empty, whether it waits for "Wrap it anyway", the
+  // last result, and in a batch its entry in #results.
+  let inputs = [];
   let urls = [];
 
   const number = (n) => n.toLocaleString('en-US');
   const bytesText = (n) => `${number(n)} ${n === 1 ? 'byte' : 'bytes'}`;
 
-  // A file's name without its last extension, as the variable's name.
+  // A file's name without its last extension.
   function baseName(fileName) {
     const dot = fileName.lastIndexOf('.');
     return dot > 0 ? fileName.slice(0, dot) : fileName;
   }
 
+  // The name that a file gets on the calculator unless another is typed:
+  // its file name without the extension, with only the letters and digits
+  // that a name holds (capitals for a program, as they are for an
+  // application variable), cut to the name field's size. Empty, with the
+  // reason, where nothing is left or it begins with a digit.
+  function calculatorName(fileName) {
+    const keepCase = typeSelect.value === KEEPS_CASE;
+    const base = baseName(fileName);
+    const name = (keepCase ? base : base.toUpperCase())
+        .replace(keepCase ? /[^A-Za-z0-9]/g : /[^A-Z0-9]/g, '')
+        .slice(0, module.nameSize());
+    if (name === '') {
+      return { name, problem: `"${base}" has no letter or digit that a ` +
+          'name on the calculator can hold: type a name.' };
+    }
+    if (/^[0-9]/.test(name)) {
+      return { name: '', problem: `"${name}" begins with a digit, and a ` +
+          'name on the calculator begins with a letter: type a name.' };
+    }
+    return { name, problem: '' };
+  }
+
+  // The name a file is converted with until one is typed: for a file to
+  // make, its calculator name; for bytes to extract, the download's name.
+  function suggestName(input) {
+    if (input.edited) return;
+    const suggested = input.mode === 'from'
+        ? { name: baseName(input.file.name), problem: '' }
+        : calculatorName(input.file.name);
+    input.name = suggested.name;
+    input.problem = suggested.problem;
+  }
+
   // A field's text as an argument: an empty field is an argument not typed.
-  const typed = (element) => (element.value === '' ? null : element.value);
+  const typed = (text) => (text === '' ? null : text);
 
   // Fills a select with the values the command line accepts for `option`,
-  // its default first.
+  // its default first, each called as this page calls it.
   function fillSelect(select, option) {
     const chosen = module.defaultValue(option);
     const keywords = module.keywords(option);
@@ -84,8 +135,7 @@
     for (const keyword of keywords) {
       const element = document.createElement('option');
       element.value = keyword.word;
-      element.textContent =
-          `${DESCRIPTIONS[option][keyword.word]} (${keyword.word})`;
+      element.textContent = WORDS[option][keyword.word] ?? keyword.word;
       select.appendChild(element);
     }
     select.value = chosen;
@@ -133,31 +183,69 @@
     }
   }
 
-  function resetOptions() {
-    try {
-      localStorage.removeItem(STORAGE_KEY);
-    } catch (error) {
-      // Nothing was kept.
+  // --- Converting ---
+
+  // The arguments for one file: its direction and name, and the options for
+  // making a file, each left out where it is the command line's default (as
+  // the command shown leaves it out), and all of them when extracting, which
+  // they do not change.
+  function optionsFor(input) {
+    const options = { name: typed(input.name) };
+    if (input.mode === 'from') {
+      options.mode = 'from';
+      return options;
     }
-    showDefaults();
-    optionsChanged();
+    for (const [option, element] of Object.entries(REMEMBERED)) {
+      const value = typed(element.value);
+      if (value !== null && value !== module.defaultValue(option)) {
+        options[option] = value;
+      }
+    }
+    return options;
+  }
+
+  // Converts one file as its options say, timed for the benchmark
+  // (bench/web_module.js).
+  function convertInput(input) {
+    const start = performance.now();
+    input.result = module.convert(
+        { ...optionsFor(input), fileName: input.file.name }, input.file.bytes);
+    performance.measure('wrap8x convert', { start, end: performance.now() });
+    // What the file is, said before anything is done with it: a file that
+    // the result holds back waits for "Wrap it anyway".
+    if (input.held === null) input.held = Boolean(input.result.notice?.hold);
+  }
+
+  // The command that does what the page did with one file.
+  function commandFor(input) {
+    const quote = (text) => (/^[A-Za-z0-9_./:=@%+,-]+$/.test(text) ? text
+        : `'${text.replace(/'/g, "'\\''")}'`);
+    const options = optionsFor(input);
+    const words = ['wrap8x'];
+    if (options.name !== null) words.push(quote(options.name));
+    words.push('-if', quote(input.file.name));
+    for (const option of ['type', 'mem', 'version', 'comment', 'mode']) {
+      if (option in options) words.push(`-${option}`, quote(options[option]));
+    }
+    return words.join(' ');
   }
 
   // --- What is shown ---
 
-  const extracting = () => inputs.length === 1 && direction.value === 'from';
+  const extracting = () => inputs.length === 1 && inputs[0].mode === 'from';
 
-  // One file: its direction and name; several: each its own. The options
-  // for making a file are shown only where a file is to be made.
+  // One file: its direction and name; several: each its own, beside its
+  // result. The options for making a file are shown only where a file is to
+  // be made.
   function showMode() {
     const several = inputs.length > 1;
     const from = extracting();
     singleOptions.hidden = several;
     batchHint.hidden = !several;
     form.classList.toggle('extracting', from);
+    form.classList.toggle('appvar', typeSelect.value === KEEPS_CASE);
     toOptions.hidden = from ||
-        (several && inputs.every((input) => input.variableFile));
-    // An extraction runs at once; only making a file waits for Convert.
+        (several && inputs.every((input) => input.mode === 'from'));
     convertButton.hidden = from;
     convertButton.disabled = inputs.length === 0;
   }
@@ -176,37 +264,34 @@
     link.textContent = text;
   }
 
-  function clearResult(note) {
+  function unlink(link) {
+    link.removeAttribute('href');
+    link.removeAttribute('download');
+  }
+
+  function clearResult() {
     forgetUrls();
     for (const element of [statusText, detailText, nameWarning, batchStatus]) {
       element.textContent = '';
       element.className = element === nameWarning ? 'warning' : '';
     }
+    notice.hidden = true;
     downloadLine.hidden = true;
-    download.removeAttribute('href');
-    download.removeAttribute('download');
+    unlink(download);
     info.hidden = true;
+    command.hidden = true;
     hexView.hidden = true;
+    hexView.open = false;
     hex.textContent = '';
+    batchSummary.hidden = true;
     batch.hidden = true;
     resultList.textContent = '';
-    downloadAll.removeAttribute('href');
-    placeholder.hidden = !note;
-    if (note) placeholder.textContent = note;
+    unlink(downloadAll);
+    placeholder.hidden = inputs.length > 0;
     nameInput.removeAttribute('aria-invalid');
     nameProblem.hidden = true;
+    nameSource.hidden = true;
     convertButton.classList.remove('done');
-  }
-
-  // The results are stale once an option that made them changes.
-  function optionsChanged() {
-    if (inputs.length === 0 || extracting()) return;
-    // Said once, as the result shown goes, not at every key.
-    const shown = statusText.textContent !== '' || !batch.hidden;
-    const note = 'The options have changed: press Convert to make the ' +
-        (inputs.length > 1 ? 'files' : 'file') + ' again.';
-    clearResult(note);
-    if (shown) announce(note);
   }
 
   // Says `text` through the live region #announcer: emptied first and
@@ -221,13 +306,36 @@
     }, 150);
   }
 
+  // The tone of a notice: a file that is no raw binary for the calculator,
+  // one ready as it is, or one that failed.
+  function toneOf(result) {
+    if (result.notice.hold) return 'held';
+    return result.outcome === SUCCEEDED ? 'ready' : 'failed';
+  }
+
+  // Fills a notice element (#notice, or one in a batch's entry) with what
+  // the module says the file is and what to do, and offers "Wrap it anyway"
+  // while the file is held back; hides it where the module says nothing.
+  function showNotice(element, result, held) {
+    const said = result.notice;
+    element.hidden = !said;
+    if (!said) return;
+    element.setAttribute('data-notice', said.kind);
+    element.setAttribute('data-tone', toneOf(result));
+    const [title, text, next] = element.querySelectorAll('p');
+    title.textContent = said.title;
+    text.textContent = said.text;
+    next.textContent = said.next;
+    element.querySelector('button').hidden = !held;
+  }
+
   function showFields(fields) {
     const texts = {
       name: fields.name,
-      type: fields.type_word ? `${fields.type_word} (${fields.type})`
-                             : fields.type,
+      type: WORDS.type[fields.type_word] ?? fields.type_label ??
+          `Type ${fields.type}`,
+      archived: WORDS.mem[fields.archived === '1' ? 'arc' : 'ram'],
       version: fields.version,
-      archived: fields.archived === '1' ? 'yes' : 'no',
       comment: fields.comment,
       payload_length: bytesText(Number(fields.payload_length)),
     };
@@ -240,15 +348,22 @@
   const hexByte = (b) => b.toString(16).toUpperCase().padStart(2, '0');
   // How many bytes of a long part the view writes out.
   const SHOWN_BYTES = 16;
+  const MARKS = {
+    right: '\u2713 right', wrong: '\u2717 wrong',
+    fits: '\u2713 fits the file', disagrees: '\u2717 disagrees',
+  };
 
-  // The file laid out as the module gives it, part by part.
-  function showParts(parts) {
+  // The file laid out as the module gives it, part by part, into
+  // `container`; the parts that the notice marks (two lengths that
+  // disagree) marked as it says. Returns the first row marked wrong, if any.
+  function showParts(container, parts, marked = []) {
     const table = document.createElement('table');
     table.innerHTML = '<caption class="visually-hidden">The parts of the ' +
         'variable file</caption><thead><tr><th scope="col">Offset</th>' +
         '<th scope="col">Part</th><th scope="col">Bytes and what they ' +
         'say</th></tr></thead>';
     const body = document.createElement('tbody');
+    let wrongRow = null;
     for (const part of parts) {
       const row = body.insertRow();
       row.setAttribute('data-part', part.name);
@@ -260,14 +375,22 @@
       label.scope = 'row';
       label.textContent = part.label;
       row.appendChild(label);
-      if (part.check === 1 || part.check === 0) {
-        const mark = document.createElement('span');
-        mark.className = part.check === 1 ? 'right' : 'wrong';
-        mark.setAttribute('data-check', part.check === 1 ? 'right' : 'wrong');
-        mark.textContent = part.check === 1 ? '\u2713 right' : '\u2717 wrong';
-        label.append(' ', mark);
+      const mark = marked.find((m) => m.part === part.name);
+      let check = { 1: 'right', 0: 'wrong' }[part.check] ?? null;
+      if (mark) check = { true: 'fits', false: 'wrong' }[mark.fits] ?? 'disagrees';
+      if (check) {
+        const sign = document.createElement('span');
+        sign.className = ['right', 'fits'].includes(check) ? 'right' : 'wrong';
+        sign.setAttribute('data-check', check);
+        sign.textContent = MARKS[check];
+        label.append(' ', sign);
+        if (sign.className === 'wrong') {
+          row.classList.add('wrong-row');
+          wrongRow = wrongRow ?? row;
+        }
       }
       const content = row.insertCell();
+      content.className = 'bytes';
       if (part.value) {
         const value = document.createElement('span');
         value.className = 'value';
@@ -289,14 +412,29 @@
       }
     }
     table.appendChild(body);
-    hex.textContent = '';
-    hex.appendChild(table);
-    hexView.hidden = parts.length === 0;
+    // A table to assistive technology however page.css lays it out.
+    table.setAttribute('role', 'table');
+    for (const [selector, role] of [['thead, tbody', 'rowgroup'],
+      ['tr', 'row'], ['thead th', 'columnheader'], ['tbody th', 'rowheader'],
+      ['td', 'cell']]) {
+      table.querySelectorAll(selector).forEach((e) => e.setAttribute('role', role));
+    }
+    container.textContent = '';
+    container.appendChild(table);
+    return wrongRow;
   }
 
-  // The one file's result, in #status, #detail, #info, #download and #hex;
-  // a name refused is marked on its field too. Returns what to announce.
-  function showSingle(result) {
+  // The one file's result. Returns what to announce, and the row of the
+  // look inside to show, if any.
+  function showSingle(input) {
+    const result = input.result;
+    const held = input.held;
+    showNotice(notice, result, held);
+    if (held) {
+      return { said: `${result.notice.title} ${result.notice.next}` };
+    }
+    const ready = result.notice && !result.notice.hold &&
+        result.outcome === SUCCEEDED;
     statusText.textContent = result.status;
     statusText.className = result.outcome === SUCCEEDED ? 'ok' : 'failed';
     detailText.textContent = result.detail;
@@ -304,19 +442,34 @@
     if (result.outcome === BAD_PARAMETERS &&
         ['no_name', 'name_is_option'].includes(result.reason)) {
       nameInput.setAttribute('aria-invalid', 'true');
-      nameProblem.textContent = result.detail;
+      nameProblem.textContent = input.problem || result.detail;
       nameProblem.hidden = false;
     }
     if (result.outcome === SUCCEEDED) {
-      linkTo(download, result.fileName, result.output,
-             `Download ${result.fileName} (${bytesText(result.output.length)})`);
+      // A variable file already done: what it holds first, its bytes as a
+      // second, smaller download.
+      linkTo(download, result.fileName, result.output, ready
+          ? `Extract its bytes: ${result.fileName} ` +
+            `(${bytesText(result.output.length)})`
+          : `Download ${result.fileName} (${bytesText(result.output.length)})`);
+      download.classList.toggle('secondary', Boolean(ready));
       downloadLine.hidden = false;
       showFields(result.fields);
+      (ready ? notice : downloadLine).after(info);
       convertButton.classList.add('done');
     }
-    showParts(result.parts);
-    return [result.status, result.detail, result.nameWarning]
-        .filter((text) => text).join(' ');
+    commandLine.textContent = commandFor(input);
+    command.hidden = false;
+    hexView.hidden = result.parts.length === 0;
+    const wrongRow = showParts(hex, result.parts, result.notice?.marked);
+    // A failure opens the look inside at the first part that is wrong.
+    if (result.outcome !== SUCCEEDED && result.parts.length > 0) {
+      hexView.open = true;
+    }
+    const said = [ready ? result.notice.title : '', result.status,
+                  ready ? '' : result.notice?.title ?? '', result.detail,
+                  result.nameWarning].filter((text) => text).join(' ');
+    return { said, row: hexView.open ? wrongRow : null };
   }
 
   // The zip member names: each file's own, with " (2)" and on before its
@@ -332,97 +485,172 @@
     return name;
   }
 
-  // Several files: one [data-result] each in #results, and all the files
-  // made in one zip.
-  function showBatch(results) {
+  // Which group of the batch's list an entry belongs to: failures first,
+  // then the files held back, then those made.
+  function rankOf(input) {
+    if (input.held) return 1;
+    return input.result.outcome === SUCCEEDED ? 2 : 0;
+  }
+
+  let itemCount = 0;
+
+  // A batch's entry for one file, with its own notice, status, name and
+  // look inside; filled by showItem().
+  function makeItem(input) {
+    const item = document.createElement('li');
+    item.setAttribute('data-result', '');
+    const id = `item-${++itemCount}`;
+    item.innerHTML =
+        '<p class="result-file"></p>' +
+        '<div class="notice" data-notice hidden><p class="notice-title"></p>' +
+        '<p></p><p class="notice-next"></p><button type="button" ' +
+        'class="secondary" data-role="wrap-anyway">Wrap it anyway</button>' +
+        '</div>' +
+        '<p data-role="status"></p><p data-role="detail"></p>' +
+        '<p data-role="name-warning" class="warning"></p>' +
+        `<div class="field item-name"><label for="${id}"></label>` +
+        `<input type="text" id="${id}" data-role="name" autocomplete="off" ` +
+        `spellcheck="false" aria-describedby="${id}-problem">` +
+        `<p class="problem" id="${id}-problem" data-role="name-problem" ` +
+        'hidden></p></div>' +
+        '<p class="item-download" hidden><a data-role="download"></a></p>' +
+        '<details data-role="look-inside" hidden><summary></summary>' +
+        '<div class="hex"></div></details>';
+    item.querySelector('.result-file').textContent = input.file.name;
+    item.querySelector('summary').textContent =
+        `Look inside ${input.file.name}`;
+    const name = item.querySelector('[data-role="name"]');
+    name.addEventListener('input', () => {
+      input.name = name.value;
+      input.edited = true;
+      convertInput(input);
+      refreshBatch({ quiet: true });
+    });
+    item.querySelector('[data-role="wrap-anyway"]').addEventListener(
+        'click', () => {
+          release(input);
+          refreshBatch({});
+          item.querySelector('[data-role="status"]').focus();
+        });
+    input.item = item;
+    return item;
+  }
+
+  // Fills a batch's entry with its file's last result.
+  function showItem(input) {
+    const { item, result, held } = input;
+    const part = (role) => item.querySelector(`[data-role="${role}"]`);
+    showNotice(item.querySelector('.notice'), result, held);
+    const status = part('status');
+    status.textContent = held ? '' : result.status;
+    status.className = result.outcome === SUCCEEDED ? 'ok' : 'failed';
+    status.tabIndex = -1;
+    part('detail').textContent = held ? '' : result.detail;
+    part('name-warning').textContent = held ? '' : result.nameWarning;
+    const name = part('name');
+    name.closest('.item-name').hidden = held;
+    name.previousElementSibling.textContent = input.mode === 'from'
+        ? 'Name of the download' : 'Name on the calculator';
+    if (name.value !== input.name) name.value = input.name;
+    const problem = part('name-problem');
+    const refused = result.outcome === BAD_PARAMETERS &&
+        ['no_name', 'name_is_option'].includes(result.reason);
+    problem.hidden = held || !refused;
+    problem.textContent = input.problem || result.detail;
+    name.toggleAttribute('aria-invalid', !problem.hidden);
+    if (!problem.hidden) name.setAttribute('aria-invalid', 'true');
+    const link = part('download');
+    const made = !held && result.outcome === SUCCEEDED;
+    link.parentElement.hidden = !made;
+    if (made) {
+      linkTo(link, result.fileName, result.output,
+             `${result.fileName} (${bytesText(result.output.length)})`);
+    } else {
+      unlink(link);
+    }
+    const inside = part('look-inside');
+    inside.hidden = held || result.parts.length === 0;
+    if (!inside.hidden) {
+      showParts(inside.querySelector('.hex'), result.parts,
+                result.notice?.marked);
+    }
+  }
+
+  // Several files: at the top the counts, "Download all" and the failures,
+  // then the files held back and those made, in an order kept while their
+  // names and options change.
+  function showBatch({ fresh = false }) {
+    forgetUrls();
+    if (fresh) {
+      resultList.textContent = '';
+      const ordered = [...inputs].sort((a, b) => rankOf(a) - rankOf(b));
+      for (const input of ordered) resultList.appendChild(makeItem(input));
+    }
     const members = {};
     const taken = new Set();
-    let succeeded = 0;
-    results.forEach(({ input, result }) => {
-      const item = document.createElement('li');
-      item.setAttribute('data-result', '');
-      const name = document.createElement('p');
-      name.className = 'result-file';
-      name.textContent = input.name;
-      const status = document.createElement('p');
-      status.setAttribute('data-role', 'status');
-      status.className = result.outcome === SUCCEEDED ? 'ok' : 'failed';
-      status.textContent = result.status;
-      item.append(name, status);
-      for (const [role, text, className] of [
-        ['detail', result.detail, ''],
-        ['name-warning', result.nameWarning, 'warning'],
-      ]) {
-        if (!text) continue;
-        const element = document.createElement('p');
-        element.setAttribute('data-role', role);
-        element.className = className;
-        element.textContent = text;
-        item.appendChild(element);
+    const counts = { made: 0, failed: 0, held: 0 };
+    for (const input of inputs) {
+      showItem(input);
+      if (input.held) {
+        ++counts.held;
+      } else if (input.result.outcome === SUCCEEDED) {
+        ++counts.made;
+        members[memberName(input.result.fileName, taken)] = input.result.output;
+      } else {
+        ++counts.failed;
       }
-      if (result.outcome === SUCCEEDED) {
-        ++succeeded;
-        const link = document.createElement('a');
-        linkTo(link, result.fileName, result.output,
-               `${result.fileName} (${bytesText(result.output.length)})`);
-        item.appendChild(link);
-        members[memberName(result.fileName, taken)] = result.output;
-      }
-      resultList.appendChild(item);
-    });
-    const failed = results.length - succeeded;
-    batchStatus.textContent = `${results.length} files: ` +
-        `${succeeded} converted` + (failed ? `, ${failed} failed.` : '.');
-    batchStatus.className = failed ? 'failed' : 'ok';
-    downloadAll.parentElement.hidden = succeeded === 0;
-    if (succeeded > 0) {
+    }
+    const parts = [`${counts.made} made`];
+    if (counts.failed) parts.push(`${counts.failed} failed`);
+    if (counts.held) parts.push(`${counts.held} not wrapped`);
+    batchStatus.textContent = `${inputs.length} files: ${parts.join(', ')}.`;
+    batchStatus.className = counts.failed ? 'failed' : 'ok';
+    byId('download-all-line').hidden = counts.made === 0;
+    if (counts.made > 0) {
       const zip = wrap8xZip.zipSync(members);
       linkTo(downloadAll, 'wrap8x.zip', zip,
-             `Download all ${succeeded} as one zip (${bytesText(zip.length)})`);
+             `Download all ${counts.made} as one zip ` +
+             `(${bytesText(zip.length)})`);
+    } else {
+      unlink(downloadAll);
     }
+    batchSummary.hidden = false;
     batch.hidden = false;
-    // Each failure by its file's name, after the count.
-    return [batchStatus.textContent, ...results
-        .filter(({ result }) => result.outcome !== SUCCEEDED)
-        .map(({ input, result }) => `${input.name}: ${result.status}`)]
+    placeholder.hidden = true;
+    // Each failure by its file's name, after the counts.
+    return [batchStatus.textContent, ...inputs
+        .filter((input) => !input.held && input.result.outcome !== SUCCEEDED)
+        .map((input) => `${input.file.name}: ${input.result.status}`)]
         .join(' ');
   }
 
-  // The arguments for one file: its direction, the name, and the options
-  // for making a file, which the command line ignores when it extracts.
-  function optionsFor(mode, name) {
-    const from = mode === 'from';
-    return {
-      name,
-      type: from ? null : typeSelect.value,
-      mem: from ? null : memSelect.value,
-      version: from ? null : typed(versionInput),
-      comment: from ? null : typed(commentInput),
-      mode,
-    };
+  // A file held back, wrapped all the same with the options, as the command
+  // line would wrap it.
+  function release(input) {
+    input.held = false;
+    input.mode = 'to';
+    suggestName(input);
+    convertInput(input);
   }
 
-  // Converts every file given. `user` is a conversion the user asked for
-  // (a file chosen, Convert): on a narrow screen it brings the result into
-  // view and focus there. `quiet` updates the result without announcing it
-  // again, unless its status line changed (a download's name being typed).
-  function convert({ user = false, quiet = false } = {}) {
-    if (!module || inputs.length === 0) return;
+  // Shows the one file's result. `user` is a result the user asked for (a
+  // file chosen, "Wrap it anyway"): on a narrow screen it brings the result
+  // into view and the focus there. `quiet` updates it without announcing it
+  // again, unless its status line changed (a name being typed).
+  function showOne({ user = false, quiet = false } = {}) {
+    const input = inputs[0];
     const before = statusText.textContent;
-    clearResult(null);
-    let said;
-    if (inputs.length === 1) {
-      said = showSingle(module.convert(
-          optionsFor(direction.value, typed(nameInput)),
-          inputs[0].bytes));
-    } else {
-      said = showBatch(inputs.map((input) => {
-        const mode = input.variableFile ? 'from' : 'to';
-        return { input, result: module.convert(
-            optionsFor(mode, baseName(input.name)), input.bytes) };
-      }));
+    clearResult();
+    direction.value = input.mode;
+    if (nameInput.value !== input.name) nameInput.value = input.name;
+    nameSource.textContent = `From the file ${input.file.name}.`;
+    nameSource.hidden = input.mode === 'from';
+    if (input.problem && !input.edited) {
+      nameInput.setAttribute('aria-invalid', 'true');
+      nameProblem.textContent = input.problem;
+      nameProblem.hidden = false;
     }
-    // A quiet update is still said where its status line changed.
+    const { said, row } = showSingle(input);
     if (quiet && statusText.textContent === before) return;
     announce(said);
     if (quiet) return;
@@ -430,7 +658,38 @@
       // The field with its label and what is wrong with it.
       nameInput.scrollIntoView({ block: 'center' });
       nameInput.focus({ preventScroll: true });
-    } else if (user && !wide.matches) {
+      return;
+    }
+    if (user && !wide.matches) {
+      resultPanel.scrollIntoView({ block: 'start' });
+      resultPanel.focus({ preventScroll: true });
+    }
+    // The first wrong part in view, in the result's own scroll box too.
+    if (row) row.scrollIntoView({ block: 'nearest' });
+  }
+
+  // Converts every file given again, with the options as they are now, and
+  // shows the results.
+  function convertAll(how = {}) {
+    if (!module || inputs.length === 0) return;
+    for (const input of inputs) {
+      suggestName(input);
+      convertInput(input);
+    }
+    if (inputs.length === 1) {
+      showOne(how);
+    } else {
+      refreshBatch(how);
+    }
+  }
+
+  // Shows a batch's results again, where they are; says them where that was
+  // asked for or their counts changed.
+  function refreshBatch({ user = false, quiet = false } = {}) {
+    const before = batchStatus.textContent;
+    const said = showBatch({});
+    if (!quiet || batchStatus.textContent !== before) announce(said);
+    if (user && !wide.matches) {
       resultPanel.scrollIntoView({ block: 'start' });
       resultPanel.focus({ preventScroll: true });
     }
@@ -445,23 +704,38 @@
     Promise.all(Array.from(files, (file) =>
       file.slice(0, limit).arrayBuffer().then((buffer) => {
         const bytes = new Uint8Array(buffer);
-        return { name: file.name, size: file.size, bytes,
-                 variableFile: module.isVariableFile(bytes) };
+        const variableFile = module.isVariableFile(bytes);
+        return { file: { name: file.name, size: file.size, bytes },
+                 variableFile, mode: variableFile ? 'from' : 'to',
+                 name: '', edited: false, problem: '', held: null,
+                 result: null, item: null };
       }))).then((read) => {
       inputs = read;
+      for (const input of inputs) {
+        suggestName(input);
+        convertInput(input);
+      }
       if (read.length === 1) {
-        chosenText.textContent = `${read[0].name}, ${bytesText(read[0].size)}`;
-        direction.value = read[0].variableFile ? 'from' : 'to';
-        nameInput.value = baseName(read[0].name);
+        chosenText.textContent =
+            `${read[0].file.name}, ${bytesText(read[0].file.size)}`;
       } else {
-        const total = read.reduce((sum, input) => sum + input.size, 0);
+        const total = read.reduce((sum, input) => sum + input.file.size, 0);
         chosenText.textContent = `${read.length} files, ` +
             `${bytesText(total)} in all: ` +
-            read.map((input) => input.name).join(', ');
+            read.map((input) => input.file.name).join(', ');
       }
       showMode();
       // The result of what was chosen, at once.
-      convert({ user: true });
+      if (read.length === 1) {
+        showOne({ user: true });
+      } else {
+        clearResult();
+        announce(showBatch({ fresh: true }));
+        if (!wide.matches) {
+          resultPanel.scrollIntoView({ block: 'start' });
+          resultPanel.focus({ preventScroll: true });
+        }
+      }
     }, () => {
       chosenText.textContent = 'The browser could not read ' +
           (files.length === 1 ? files[0].name : 'these files') + '.';
@@ -506,43 +780,61 @@
     });
   }
 
+  // Every change converts again at once: no result is ever stale.
   function listenForEdits() {
     direction.addEventListener('change', () => {
+      const input = inputs[0];
+      if (!input) return;
+      // Chosen by hand: what the file is has been said.
+      input.held = false;
+      input.mode = direction.value;
+      suggestName(input);
       showMode();
-      convert();
+      convertAll();
     });
     nameInput.addEventListener('input', () => {
-      nameInput.removeAttribute('aria-invalid');
-      // The name of a download only: the extraction is made again as it is
-      // typed.
-      if (extracting()) {
-        convert({ quiet: true });
-      } else {
-        optionsChanged();
-      }
+      const input = inputs[0];
+      if (!input) return;
+      input.name = nameInput.value;
+      input.edited = true;
+      convertAll({ quiet: true });
     });
     for (const element of Object.values(REMEMBERED)) {
       element.addEventListener('input', () => {
         rememberOptions();
-        optionsChanged();
+        showMode();
+        convertAll({ quiet: true });
       });
     }
-    resetButton.addEventListener('click', resetOptions);
+    wrapAnyway.addEventListener('click', () => {
+      release(inputs[0]);
+      showMode();
+      showOne({ user: true });
+      statusText.tabIndex = -1;
+      statusText.focus();
+    });
+    resetButton.addEventListener('click', () => {
+      try {
+        localStorage.removeItem(STORAGE_KEY);
+      } catch (error) {
+        // Nothing was kept.
+      }
+      showDefaults();
+      showMode();
+      convertAll({ quiet: true });
+    });
     form.addEventListener('submit', (event) => {
       event.preventDefault();
-      convert({ user: true });
+      convertAll({ user: true });
     });
   }
 
-  // The hints' limits and the version rule's examples, as the module says.
+  // The hints' limits, as the module says.
   function showLimits() {
     document.querySelectorAll('[data-limit]').forEach((element) => {
       element.textContent = element.getAttribute('data-limit') === 'name'
           ? module.nameSize() : module.commentSize();
     });
-    const examples = ['300', '-1'].map(
-        (text) => `${text} gives ${module.versionByte(text)}`);
-    byId('version-examples').textContent = ` (${examples.join(', ')})`;
   }
 
   // Over http(s), the service worker that keeps the page for offline use,
@@ -561,8 +853,37 @@
     }
   }
 
+  // The install button, only where the browser offers to install the page.
+  let installPrompt = null;
+  window.addEventListener('beforeinstallprompt', (event) => {
+    event.preventDefault();
+    installPrompt = event;
+    installButton.hidden = false;
+  });
+  window.addEventListener('appinstalled', () => {
+    installPrompt = null;
+    installButton.hidden = true;
+  });
+  installButton.addEventListener('click', () => {
+    if (!installPrompt) return;
+    const offered = installPrompt;
+    installPrompt = null;
+    installButton.hidden = true;
+    offered.prompt();
+  });
+
+  // The first conversions compile what they run: done here, during the
+  // load, for the largest file both ways, so that a user's first one is as
+  // quick as any other.
+  function warmUp() {
+    const made = module.convert(
+        { name: 'A' }, new Uint8Array(module.maxPayload()));
+    module.convert({ name: 'A', mode: 'from' }, made.output);
+  }
+
   function start(loaded) {
     module = loaded;
+    warmUp();
     showLimits();
     fillSelect(direction, 'mode');
     fillSelect(typeSelect, 'type');
@@ -574,6 +895,7 @@
     listenForEdits();
     offerOffline();
     document.body.setAttribute('data-ready', 'true');
+    performance.mark('wrap8x ready');
   }
 
   createWrap8x().then(start, (error) => {
