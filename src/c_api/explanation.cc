@@ -3,73 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "words.h"
+
 namespace {
-
-constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
-
-// A text built piece by piece in one string: far less code, compiled to
-// WebAssembly, than chains of std::string's operator+.
-class Words {
- public:
-  Words& operator<<(std::string_view text) {
-    text_.append(text);
-    return *this;
-  }
-  Words& operator<<(char c) {
-    text_.push_back(c);
-    return *this;
-  }
-  // A number in decimal, its thousands set off by commas.
-  Words& number(int64_t value);
-  // A count of bytes: "1 byte", "65,536 bytes".
-  Words& bytes(int64_t count) {
-    return number(count) << (count == 1 ? " byte" : " bytes");
-  }
-  Words& hex_byte(uint8_t byte) {
-    return *this << HEX_DIGITS[byte >> 4] << HEX_DIGITS[byte & 0x0F];
-  }
-  // Bytes as two hexadecimal digits each, a space between them.
-  Words& hex_bytes(std::span<const uint8_t> bytes);
-  Words& hex_word(int64_t word) {
-    const auto value = static_cast<uint32_t>(word);
-    *this << "0x";
-    return hex_byte(static_cast<uint8_t>(value >> 8))
-        .hex_byte(static_cast<uint8_t>(value & 0xFF));
-  }
-  // Bytes in the display form of wrap8x_field(), between double quotes.
-  Words& quoted(std::string_view bytes);
-  Words& quoted(std::span<const uint8_t> bytes) {
-    return quoted(std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                   bytes.size()));
-  }
-  bool empty() const { return text_.empty(); }
-  std::string take() { return std::move(text_); }
-
- private:
-  std::string text_;
-};
-
-Words& Words::number(int64_t value) {
-  const std::string digits = std::to_string(value < 0 ? -value : value);
-  if (value < 0) *this << '-';
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) *this << ',';
-    *this << digits[i];
-  }
-  return *this;
-}
-
-Words& Words::hex_bytes(std::span<const uint8_t> bytes) {
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i > 0) *this << ' ';
-    hex_byte(bytes[i]);
-  }
-  return *this;
-}
-
-Words& Words::quoted(std::string_view bytes) {
-  return *this << '"' << display_form(bytes) << '"';
-}
 
 Explanation explained(const char* reason, Words& words) {
   return {reason, words.take()};
@@ -511,6 +447,10 @@ std::string name_warning(const ConvertArguments& arguments,
   words << ", which the calculator may not accept.";
   return words.take();
 }
+
+const char* part_name(FilePart part) { return words_of(part).name; }
+
+const char* part_label(FilePart part) { return words_of(part).label; }
 
 std::vector<LaidOutPart> lay_out(std::span<const uint8_t> file,
                                  const DecodeReport& report) {

@@ -70,6 +70,11 @@ Explanation explain(Outcome outcome, const ConvertArguments& arguments,
 std::string name_warning(const ConvertArguments& arguments,
                          const std::string& stored);
 
+// A part's keyword ("data_length") and its label ("Data-section length"),
+// as lay_out() gives them.
+const char* part_name(FilePart part);
+const char* part_label(FilePart part);
+
 // The parts of `file` that the decoder's `report` lists, with the bytes after
 // the last of them as one part more: ignored after a good file, not read
 // after a check that failed.

@@ -1,0 +1,74 @@
+// The text builder of what the C API says (explanation.cc, file_kind.cc):
+// numbers with their thousands set off, counts of bytes, hexadecimal and
+// quoted bytes, written alike wherever they are said.
+#ifndef WRAP8X_C_API_WORDS_H_
+#define WRAP8X_C_API_WORDS_H_
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "explanation.h"
+
+inline constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+
+// A text built piece by piece in one string: far less code, compiled to
+// WebAssembly, than chains of std::string's operator+.
+class Words {
+ public:
+  Words& operator<<(std::string_view text) {
+    text_.append(text);
+    return *this;
+  }
+  Words& operator<<(char c) {
+    text_.push_back(c);
+    return *this;
+  }
+  // A number in decimal, its thousands set off by commas.
+  Words& number(int64_t value) {
+    const std::string digits = std::to_string(value < 0 ? -value : value);
+    if (value < 0) *this << '-';
+    for (size_t i = 0; i < digits.size(); ++i) {
+      if (i > 0 && (digits.size() - i) % 3 == 0) *this << ',';
+      *this << digits[i];
+    }
+    return *this;
+  }
+  // A count of bytes: "1 byte", "65,536 bytes".
+  Words& bytes(int64_t count) {
+    return number(count) << (count == 1 ? " byte" : " bytes");
+  }
+  Words& hex_byte(uint8_t byte) {
+    return *this << HEX_DIGITS[byte >> 4] << HEX_DIGITS[byte & 0x0F];
+  }
+  // Bytes as two hexadecimal digits each, a space between them.
+  Words& hex_bytes(std::span<const uint8_t> bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      if (i > 0) *this << ' ';
+      hex_byte(bytes[i]);
+    }
+    return *this;
+  }
+  Words& hex_word(int64_t word) {
+    const auto value = static_cast<uint32_t>(word);
+    *this << "0x";
+    return hex_byte(static_cast<uint8_t>(value >> 8))
+        .hex_byte(static_cast<uint8_t>(value & 0xFF));
+  }
+  // Bytes in the display form of wrap8x_field(), between double quotes.
+  Words& quoted(std::string_view bytes) {
+    return *this << '"' << display_form(bytes) << '"';
+  }
+  Words& quoted(std::span<const uint8_t> bytes) {
+    return quoted(std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                   bytes.size()));
+  }
+  bool empty() const { return text_.empty(); }
+  std::string take() { return std::move(text_); }
+
+ private:
+  std::string text_;
+};
+
+#endif  // WRAP8X_C_API_WORDS_H_
