@@ -145,7 +145,8 @@ function wrap8xConvert(options, input) {
     fields: wrap8xFields(result),
     reason: wrap8xAscii(_wrap8x_reason(result)),
     detail: wrap8xAscii(_wrap8x_detail(result)),
-    nameWarning: wrap8xAscii(_wrap8x_name_warning(result)),
+    // Words of the name's characters: UTF-8.
+    nameWarning: wrap8xUtf8(_wrap8x_name_warning(result)),
     parts: wrap8xParts(result),
   };
   _wrap8x_free(result);

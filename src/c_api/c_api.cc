@@ -298,7 +298,8 @@ Wrap8xResult* wrap8x_convert(const char* name, const char* type,
   if (result->outcome == Outcome::SUCCEEDED &&
       conversion.options.direction == Direction::TO &&
       !result->fields.empty()) {
-    result->name_warning = name_warning(name, result->fields[0].bytes);
+    result->name_warning =
+        name_warning(name, result->fields[0].bytes, conversion.options.type_id);
   }
   return result.release();
 }

@@ -118,11 +118,14 @@ WRAP8X_API const char* wrap8x_reason(const Wrap8xResult* result);
 WRAP8X_API const char* wrap8x_detail(const Wrap8xResult* result);
 
 // After a file was made: what to warn of about the name it stores (as
-// wrap8x_field() "name" gives it), in words; empty when nothing. That it
+// wrap8x_field() "name" gives it), in words of its characters (UTF-8, the
+// one text given back that is not ASCII); empty when nothing. That it
 // differs from the name given (cut to the field, or a "[" read back as
-// "_"), or that it is empty, begins with a digit, or holds characters other
-// than capital letters, digits and "_", which the calculator may not accept.
-// A warning only: the file is the command line's all the same.
+// "_"), that it is empty or begins with a digit, the characters that the
+// calculator does not have, the small letters of a program's name (a
+// program so named cannot be run; an application variable's may have
+// them), and that an "_" shows there as a theta. A warning only: the file is
+// the command line's all the same.
 WRAP8X_API const char* wrap8x_name_warning(const Wrap8xResult* result);
 
 // The variable file laid out part by part, as the decoder read it: the

@@ -323,10 +323,22 @@ void expect_explained(const Case& c, const Result& result) {
   if (c.detail) {
     EXPECT_EQ(detail, *c.detail);
   }
-  EXPECT_EQ(wrap8x_name_warning(result.get()), c.name_warning);
-  for (const char ch : detail + wrap8x_name_warning(result.get())) {
+  const std::string warning = wrap8x_name_warning(result.get());
+  EXPECT_EQ(warning, c.name_warning);
+  for (const char ch : detail) {
     EXPECT_TRUE(ch >= 0x20 && ch <= 0x7E) << "not printable ASCII: " << detail;
   }
+  // The warning speaks of the name's characters: UTF-8, without a control
+  // character.
+  for (const char ch : warning) {
+    EXPECT_TRUE(static_cast<uint8_t>(ch) >= 0x20 && ch != 0x7F) << warning;
+  }
+  const std::string read_back =
+      nlohmann::json::parse(
+          nlohmann::json(warning).dump(
+              -1, ' ', false, nlohmann::json::error_handler_t::replace))
+          .get<std::string>();
+  EXPECT_EQ(read_back, warning) << "not UTF-8";
 }
 
 std::vector<Case> table() {

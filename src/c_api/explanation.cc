@@ -331,11 +331,6 @@ Explanation success(const Conversion& conversion, const DecodeReport& report) {
 
 // What the calculator takes in a name: capital letters, digits, and the
 // character that it stores as NAME_STORED_UNDERSCORE (θ on its screen).
-bool calculator_character(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         c == NAME_UNDERSCORE;
-}
-
 // The sentence of name_warning() on how the stored name came from the name
 // given, or nothing where they are the same.
 void how_stored(const std::string& typed, const std::string& stored,
@@ -343,8 +338,8 @@ void how_stored(const std::string& typed, const std::string& stored,
   if (stored == typed) return;
   const std::string kept = typed.substr(0, NAME_SIZE);
   const std::string kept_read_back = read_back(kept);
-  words << "Stored as ";
-  words.quoted(stored) << ": ";
+  words << "Stored as \"";
+  words.readable(stored) << "\": ";
   if (kept_read_back != stored) {
     // Another argument taken for the name: see wrap8x_convert().
     words << "not the name given.";
@@ -424,39 +419,103 @@ Explanation explain(Outcome outcome, std::span<const char* const> argv,
   return {};
 }
 
-std::string name_warning(const char* name, const std::string& stored) {
+// The characters of a name (the well-formed UTF-8 sequences and the other
+// bytes, each once, in the order they first come) that `keep` leaves out.
+template <class Keep>
+std::vector<std::string_view> characters(std::string_view name, Keep keep) {
+  std::vector<std::string_view> found;
+  for (size_t i = 0; i < name.size();) {
+    const size_t length = std::max<size_t>(utf8_sequence(name, i), 1);
+    const std::string_view character = name.substr(i, length);
+    i += length;
+    if (keep(character) ||
+        std::find(found.begin(), found.end(), character) != found.end()) {
+      continue;
+    }
+    found.push_back(character);
+  }
+  return found;
+}
+
+// "a, b and c", each written by `write(item, first)`.
+template <class Write>
+void listed(Words& words, const std::vector<std::string_view>& items,
+            Write write) {
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) words << (i + 1 < items.size() ? ", " : " and ");
+    write(items[i], i == 0);
+  }
+}
+
+std::string name_warning(const char* name, const std::string& stored,
+                         uint8_t type_id) {
   Words words;
   how_stored(name != nullptr ? name : "", stored, words);
-  const bool said = !words.empty();
-  std::string other;
-  for (const char c : stored) {
-    if (!calculator_character(c) && other.find(c) == std::string::npos) {
-      other.push_back(c);
-    }
-  }
-  const bool digit = !stored.empty() && stored[0] >= '0' && stored[0] <= '9';
-  if (!stored.empty() && other.empty() && !digit) return words.take();
-  if (said) words << ' ';
+  const auto sentence = [&words]() -> Words& {
+    if (!words.empty()) words << ' ';
+    return words;
+  };
   if (stored.empty()) {
-    words << "The stored name is empty, which the calculator may not accept.";
+    sentence() << "The stored name is empty, which the calculator may not "
+                  "accept.";
     return words.take();
   }
-  if (said) {
-    words << "It";
-  } else {
-    words.quoted(stored);
+  if (stored[0] >= '0' && stored[0] <= '9') {
+    sentence() << '"';
+    words.readable(stored) << "\" begins with a digit, and a name on the "
+                              "calculator begins with a letter.";
   }
+  const auto ascii = [](std::string_view c) {
+    return c.size() == 1 && static_cast<uint8_t>(c[0]) < 0x80;
+  };
+  // Beyond ASCII: letters with accents, mostly, or bytes of no character.
+  const auto other = characters(stored, ascii);
   if (!other.empty()) {
-    words << " holds characters other than capital letters and digits (";
-    for (size_t i = 0; i < other.size(); ++i) {
-      if (i > 0) words << ' ';
-      words.quoted(std::string_view(other).substr(i, 1));
-    }
-    words << ')';
-  } else {
-    words << " begins with a digit";
+    listed(sentence(), other, [&words](std::string_view c, bool first) {
+      if (c.size() == 1) words << (first ? "The byte " : "the byte ");
+      words.readable(c);
+    });
+    words << (other.size() == 1 ? " is not a letter" : " are not letters")
+          << " the calculator has.";
   }
-  words << ", which the calculator may not accept.";
+  const auto allowed = [&](std::string_view c) {
+    const char k = c[0];
+    return !ascii(c) || (k >= 'A' && k <= 'Z') || (k >= '0' && k <= '9') ||
+           k == NAME_UNDERSCORE || (k >= 'a' && k <= 'z');
+  };
+  const auto signs = characters(stored, allowed);
+  if (!signs.empty()) {
+    listed(sentence(), signs, [&words](std::string_view c, bool first) {
+      if (c == " ") {
+        words << (first ? "The space" : "the space");
+      } else {
+        words.quoted(c);
+      }
+    });
+    words << " cannot be in a name on the calculator.";
+  }
+  // An application variable's name keeps its small letters; a program's
+  // with small letters cannot be run.
+  const auto small = characters(stored, [](std::string_view c) {
+    return c.size() != 1 || c[0] < 'a' || c[0] > 'z';
+  });
+  if (!small.empty() && type_id != TYPE_APPVAR) {
+    sentence() << "A program whose name has small letters (";
+    listed(words, small, [&words](std::string_view c, bool) { words << c; });
+    words << ") cannot be run: type it in capitals.";
+  }
+  if (stored.find(static_cast<char>(NAME_UNDERSCORE)) != std::string::npos) {
+    std::string seen;
+    for (const char c : stored) {
+      seen +=
+          c == NAME_UNDERSCORE ? std::string("\xCE\xB8") : std::string(1, c);
+    }
+    sentence() << "Each \"" << static_cast<char>(NAME_UNDERSCORE)
+               << "\" is stored as \""
+               << static_cast<char>(NAME_STORED_UNDERSCORE)
+               << "\", which the calculator shows as \xCE\xB8: it reads \"";
+    words.readable(seen) << "\".";
+  }
   return words.take();
 }
 

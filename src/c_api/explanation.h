@@ -57,9 +57,13 @@ Explanation explain(Outcome outcome, std::span<const char* const> argv,
                     const DecodeReport& report);
 
 // After a file was made: what the stored name, decoded back, is to be warned
-// of: that it differs from the name given (null for none), or that the
-// calculator may not take it. Empty when there is nothing to say.
-std::string name_warning(const char* name, const std::string& stored);
+// of, in words of its characters (UTF-8): that it differs from the name given
+// (null for none); that the calculator may not take it (empty, a digit
+// first, characters it does not have, small letters in the name of a
+// program, which `type_id` says it is); how an "_" shows there. Empty when
+// there is nothing to say.
+std::string name_warning(const char* name, const std::string& stored,
+                         uint8_t type_id);
 
 // A part's keyword ("data_length") and its label ("Data-section length"),
 // as lay_out() gives them.

@@ -123,33 +123,22 @@ const Model* model_named(const std::string& extension) {
 // Whether the bytes are text: UTF-8 (after a byte order mark, if any) with
 // no control character but tabs and line ends.
 bool is_text(std::span<const uint8_t> bytes) {
-  size_t i = begins_with(bytes, "\xEF\xBB\xBF") ? 3 : 0;
-  if (i == bytes.size()) return false;
-  while (i < bytes.size()) {
-    const uint8_t lead = bytes[i];
-    if (lead < 0x80) {
-      if (lead < 0x20 && lead != '\t' && lead != '\n' && lead != '\r') {
-        return false;
-      }
-      if (lead == 0x7F) return false;
-      ++i;
+  const std::string_view text = text_of(bytes);
+  size_t i = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  if (i == text.size()) return false;
+  while (i < text.size()) {
+    const auto byte = static_cast<uint8_t>(text[i]);
+    if (byte >= 0x80) {
+      const size_t length = utf8_sequence(text, i);
+      if (length == 0) return false;
+      i += length;
       continue;
     }
-    size_t length = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-    } else {
+    if ((byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') ||
+        byte == 0x7F) {
       return false;
     }
-    if (i + length > bytes.size()) return false;
-    for (size_t k = 1; k < length; ++k) {
-      if ((bytes[i + k] & 0xC0) != 0x80) return false;
-    }
-    i += length;
+    ++i;
   }
   return true;
 }

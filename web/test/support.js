@@ -196,14 +196,16 @@ function conformanceRows(wrap8x) {
 }
 
 // Checks what a conversion says beyond its status line against a row: the
-// reason and its words, the name's warning, and the parts of the file, all
-// printable ASCII.
+// reason and its words (printable ASCII), the name's warning, and the parts
+// of the file.
 function assertExplained(result, row) {
   assert.equal(result.reason, row.reason, 'reason');
   assert.equal(result.detail === '', result.reason === '', result.detail);
   if (row.detail !== null) assert.equal(result.detail, row.detail);
   assert.equal(result.nameWarning, row.nameWarning, 'name warning');
-  assert.match(result.detail + result.nameWarning, /^[ -~]*$/);
+  assert.match(result.detail, /^[ -~]*$/);
+  // The warning speaks of the name's characters, without a control one.
+  assert.doesNotMatch(result.nameWarning, /[\u0000-\u001f\u007f\ufffd]/u);
   if (row.parts !== null) {
     assert.deepEqual(result.parts.map((part) => [
       part.name, part.offset, part.size, part.value, part.check]), row.parts);
