@@ -62,8 +62,10 @@
   // variable's, which the link software sends as it is. A program with a
   // small letter in its name cannot be run.
   const KEEPS_CASE = 'appv';
-  const SUCCEEDED = 0;
-  const BAD_PARAMETERS = 1;
+  const succeeded = (result) => result.outcome_word === 'succeeded';
+  // A name refused: the field is marked, with what is wrong with it.
+  const nameRefused = (result) => result.outcome_word === 'bad_parameters' &&
+      ['no_name', 'name_is_option'].includes(result.reason);
   // The options a user sets once for every file to make.
   const REMEMBERED = { type: typeSelect, mem: memSelect,
                        version: versionInput, comment: commentInput };
@@ -72,6 +74,7 @@
   const wide = window.matchMedia('(min-width: 60rem)');
 
   let module = null;
+  let core = null;  // the module's describe(): words, lists and limits
   // The files given, each { file: { name, size, bytes }, variableFile, mode,
   // name, edited, problem, held, result, item }: the direction and the name
   // it is converted with, whether that name was typed, why the name made
@@ -99,7 +102,7 @@
     const base = baseName(fileName);
     const name = (keepCase ? base : base.toUpperCase())
         .replace(keepCase ? /[^A-Za-z0-9]/g : /[^A-Z0-9]/g, '')
-        .slice(0, module.nameSize());
+        .slice(0, core.limits.name_size);
     if (name === '') {
       return { name, problem: `"${base}" has no letter or digit that a ` +
           'name on the calculator can hold: type a name.' };
@@ -125,17 +128,19 @@
   // A field's text as an argument: an empty field is an argument not typed.
   const typed = (text) => (text === '' ? null : text);
 
+  const optionOf = (word) => core.options.find((o) => o.word === word);
+
   // Fills a select with the values the command line accepts for `option`,
   // its default first, each called as this page calls it.
   function fillSelect(select, option) {
-    const chosen = module.defaultValue(option);
-    const keywords = module.keywords(option);
-    keywords.sort((a, b) => (b.word === chosen) - (a.word === chosen));
+    const { keywords, default: chosen } = optionOf(option);
+    const words = [...keywords];
+    words.sort((a, b) => (b === chosen) - (a === chosen));
     select.textContent = '';
-    for (const keyword of keywords) {
+    for (const word of words) {
       const element = document.createElement('option');
-      element.value = keyword.word;
-      element.textContent = WORDS[option][keyword.word] ?? keyword.word;
+      element.value = word;
+      element.textContent = WORDS[option][word] ?? word;
       select.appendChild(element);
     }
     select.value = chosen;
@@ -146,7 +151,7 @@
   // Each option at what the command line takes when it is left out.
   function showDefaults() {
     for (const [option, element] of Object.entries(REMEMBERED)) {
-      element.value = module.defaultValue(option);
+      element.value = optionOf(option).default;
     }
   }
 
@@ -197,7 +202,7 @@
     }
     for (const [option, element] of Object.entries(REMEMBERED)) {
       const value = typed(element.value);
-      if (value !== null && value !== module.defaultValue(option)) {
+      if (value !== null && value !== optionOf(option).default) {
         options[option] = value;
       }
     }
@@ -310,7 +315,7 @@
   // one ready as it is, or one that failed.
   function toneOf(result) {
     if (result.notice.hold) return 'held';
-    return result.outcome === SUCCEEDED ? 'ready' : 'failed';
+    return succeeded(result) ? 'ready' : 'failed';
   }
 
   // Fills a notice element (#notice, or one in a batch's entry) with what
@@ -331,13 +336,12 @@
 
   function showFields(fields) {
     const texts = {
-      name: fields.name,
-      type: WORDS.type[fields.type_word] ?? fields.type_label ??
-          `Type ${fields.type}`,
-      archived: WORDS.mem[fields.archived === '1' ? 'arc' : 'ram'],
-      version: fields.version,
-      comment: fields.comment,
-      payload_length: bytesText(Number(fields.payload_length)),
+      name: fields.name.display,
+      type: WORDS.type[fields.type_word] ?? `Type ${fields.type}`,
+      archived: WORDS.mem[fields.archived === 1 ? 'arc' : 'ram'],
+      version: String(fields.version),
+      comment: fields.comment.display,
+      payload_length: bytesText(fields.payload_length),
     };
     info.querySelectorAll('[data-field]').forEach((element) => {
       element.textContent = texts[element.getAttribute('data-field')];
@@ -354,9 +358,10 @@
   };
 
   // The file laid out as the module gives it, part by part, into
-  // `container`; the parts that the notice marks (two lengths that
-  // disagree) marked as it says. Returns the first row marked wrong, if any.
-  function showParts(container, parts, marked = []) {
+  // `container`: `file` is the file whose parts they are, and the parts that
+  // the notice marks (two lengths that disagree) are marked as it says.
+  // Returns the first row marked wrong, if any.
+  function showParts(container, parts, file, marked = []) {
     const table = document.createElement('table');
     table.innerHTML = '<caption class="visually-hidden">The parts of the ' +
         'variable file</caption><thead><tr><th scope="col">Offset</th>' +
@@ -398,9 +403,10 @@
         content.appendChild(value);
       }
       const bytes = document.createElement('code');
-      const shown = Array.from(part.bytes.subarray(0, SHOWN_BYTES), hexByte);
+      const held = file.subarray(part.offset, part.offset + part.present);
+      const shown = Array.from(held.subarray(0, SHOWN_BYTES), hexByte);
       bytes.textContent = shown.join(' ') +
-          (part.bytes.length > SHOWN_BYTES ? ' \u2026' : '');
+          (held.length > SHOWN_BYTES ? ' \u2026' : '');
       // The marker's value is its bytes already.
       if (bytes.textContent !== part.value) content.appendChild(bytes);
       if (part.present < part.size) {
@@ -433,25 +439,24 @@
     if (held) {
       return { said: `${result.notice.title} ${result.notice.next}` };
     }
-    const ready = result.notice && !result.notice.hold &&
-        result.outcome === SUCCEEDED;
+    const ready = result.notice && !result.notice.hold && succeeded(result);
     statusText.textContent = result.status;
-    statusText.className = result.outcome === SUCCEEDED ? 'ok' : 'failed';
+    statusText.className = succeeded(result) ? 'ok' : 'failed';
     detailText.textContent = result.detail;
-    nameWarning.textContent = result.nameWarning;
-    if (result.outcome === BAD_PARAMETERS &&
-        ['no_name', 'name_is_option'].includes(result.reason)) {
+    nameWarning.textContent = result.name_warning;
+    if (nameRefused(result)) {
       nameInput.setAttribute('aria-invalid', 'true');
       nameProblem.textContent = input.problem || result.detail;
       nameProblem.hidden = false;
     }
-    if (result.outcome === SUCCEEDED) {
+    if (succeeded(result)) {
       // A variable file already done: what it holds first, its bytes as a
       // second, smaller download.
-      linkTo(download, result.fileName, result.output, ready
-          ? `Extract its bytes: ${result.fileName} ` +
+      linkTo(download, result.file_name, result.output, ready
+          ? `Extract its bytes: ${result.file_name} ` +
             `(${bytesText(result.output.length)})`
-          : `Download ${result.fileName} (${bytesText(result.output.length)})`);
+          : `Download ${result.file_name} ` +
+            `(${bytesText(result.output.length)})`);
       download.classList.toggle('secondary', Boolean(ready));
       downloadLine.hidden = false;
       showFields(result.fields);
@@ -461,14 +466,15 @@
     commandLine.textContent = commandFor(input);
     command.hidden = false;
     hexView.hidden = result.parts.length === 0;
-    const wrongRow = showParts(hex, result.parts, result.notice?.marked);
+    const wrongRow = showParts(hex, result.parts, fileOf(input),
+                               result.notice?.marked);
     // A failure opens the look inside at the first part that is wrong.
-    if (result.outcome !== SUCCEEDED && result.parts.length > 0) {
+    if (!succeeded(result) && result.parts.length > 0) {
       hexView.open = true;
     }
     const said = [ready ? result.notice.title : '', result.status,
                   ready ? '' : result.notice?.title ?? '', result.detail,
-                  result.nameWarning].filter((text) => text).join(' ');
+                  result.name_warning].filter((text) => text).join(' ');
     return { said, row: hexView.open ? wrongRow : null };
   }
 
@@ -489,8 +495,13 @@
   // then the files held back, then those made.
   function rankOf(input) {
     if (input.held) return 1;
-    return input.result.outcome === SUCCEEDED ? 2 : 0;
+    return succeeded(input.result) ? 2 : 0;
   }
+
+  // The variable file that a result's parts lay out: the file read, or the
+  // file made.
+  const fileOf = (input) => (input.result.direction === 'from'
+    ? input.file.bytes : input.result.output);
 
   let itemCount = 0;
 
@@ -543,35 +554,33 @@
     showNotice(item.querySelector('.notice'), result, held);
     const status = part('status');
     status.textContent = held ? '' : result.status;
-    status.className = result.outcome === SUCCEEDED ? 'ok' : 'failed';
+    status.className = succeeded(result) ? 'ok' : 'failed';
     status.tabIndex = -1;
     part('detail').textContent = held ? '' : result.detail;
-    part('name-warning').textContent = held ? '' : result.nameWarning;
+    part('name-warning').textContent = held ? '' : result.name_warning;
     const name = part('name');
     name.closest('.item-name').hidden = held;
     name.previousElementSibling.textContent = input.mode === 'from'
         ? 'Name of the download' : 'Name on the calculator';
     if (name.value !== input.name) name.value = input.name;
     const problem = part('name-problem');
-    const refused = result.outcome === BAD_PARAMETERS &&
-        ['no_name', 'name_is_option'].includes(result.reason);
-    problem.hidden = held || !refused;
+    problem.hidden = held || !nameRefused(result);
     problem.textContent = input.problem || result.detail;
     name.toggleAttribute('aria-invalid', !problem.hidden);
     if (!problem.hidden) name.setAttribute('aria-invalid', 'true');
     const link = part('download');
-    const made = !held && result.outcome === SUCCEEDED;
+    const made = !held && succeeded(result);
     link.parentElement.hidden = !made;
     if (made) {
-      linkTo(link, result.fileName, result.output,
-             `${result.fileName} (${bytesText(result.output.length)})`);
+      linkTo(link, result.file_name, result.output,
+             `${result.file_name} (${bytesText(result.output.length)})`);
     } else {
       unlink(link);
     }
     const inside = part('look-inside');
     inside.hidden = held || result.parts.length === 0;
     if (!inside.hidden) {
-      showParts(inside.querySelector('.hex'), result.parts,
+      showParts(inside.querySelector('.hex'), result.parts, fileOf(input),
                 result.notice?.marked);
     }
   }
@@ -593,9 +602,10 @@
       showItem(input);
       if (input.held) {
         ++counts.held;
-      } else if (input.result.outcome === SUCCEEDED) {
+      } else if (succeeded(input.result)) {
         ++counts.made;
-        members[memberName(input.result.fileName, taken)] = input.result.output;
+        members[memberName(input.result.file_name, taken)] =
+            input.result.output;
       } else {
         ++counts.failed;
       }
@@ -619,7 +629,7 @@
     placeholder.hidden = true;
     // Each failure by its file's name, after the counts.
     return [batchStatus.textContent, ...inputs
-        .filter((input) => !input.held && input.result.outcome !== SUCCEEDED)
+        .filter((input) => !input.held && !succeeded(input.result))
         .map((input) => `${input.file.name}: ${input.result.status}`)]
         .join(' ');
   }
@@ -700,7 +710,7 @@
   function choose(files) {
     if (!module || files.length === 0) return;
     // Bytes past the limit change nothing: the command line stops there too.
-    const limit = module.readLimit();
+    const limit = core.limits.read_limit;
     Promise.all(Array.from(files, (file) =>
       file.slice(0, limit).arrayBuffer().then((buffer) => {
         const bytes = new Uint8Array(buffer);
@@ -833,7 +843,7 @@
   function showLimits() {
     document.querySelectorAll('[data-limit]').forEach((element) => {
       element.textContent = element.getAttribute('data-limit') === 'name'
-          ? module.nameSize() : module.commentSize();
+          ? core.limits.name_size : core.limits.comment_size;
     });
   }
 
@@ -877,12 +887,13 @@
   // quick as any other.
   function warmUp() {
     const made = module.convert(
-        { name: 'A' }, new Uint8Array(module.maxPayload()));
+        { name: 'A' }, new Uint8Array(core.limits.max_payload));
     module.convert({ name: 'A', mode: 'from' }, made.output);
   }
 
   function start(loaded) {
     module = loaded;
+    core = module.describe();
     warmUp();
     showLimits();
     fillSelect(direction, 'mode');

@@ -105,7 +105,7 @@ class Words {
     }
     return *this;
   }
-  // Bytes in the display form of wrap8x_field(), between double quotes.
+  // Bytes in their display form (display_form()), between double quotes.
   Words& quoted(std::string_view bytes) {
     return *this << '"' << display_form(bytes) << '"';
   }
