@@ -76,6 +76,7 @@ function wrap8xConvert(options, input) {
       wrap8xCopyText(options.version, allocations),
       wrap8xCopyText(options.comment, allocations),
       wrap8xCopyText(options.mode, allocations),
+      wrap8xCopyText(options.inputName, allocations),
       inputPointer, input.length);
   var answer = wrap8xJson(_wrap8x_json(result));
   var output = _wrap8x_output(result);
@@ -95,6 +96,7 @@ function wrap8xOutOfMemory() {
   })[0];
   return {
     outcome: failed.number, outcome_word: failed.word, status: failed.status,
+    notice: null,
     reason: '', detail: '', direction: '', file_name: '', output_length: 0,
     fields: null, name_warning: '', parts: [], limits: core.limits,
     output: new Uint8Array(0),
@@ -102,8 +104,9 @@ function wrap8xOutOfMemory() {
 }
 
 // Runs `wrap8x NAME -type TYPE -mem MEM -version VERSION -comment COMMENT
-// -mode MODE` on `input` (a Uint8Array): each of `options`' texts that is
-// null or missing leaves that argument out. Returns wrap8x_json()'s object
+// -mode MODE -if INPUT_NAME` on `input` (a Uint8Array): each of `options`'
+// texts (name, type, mem, version, comment, mode, inputName) that is null or
+// missing leaves that argument out. Returns wrap8x_json()'s object
 // (c_api.h says what it holds), with the output as `output`, a Uint8Array
 // of its own.
 Module['convert'] = function (options, input) {

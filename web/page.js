@@ -214,7 +214,7 @@
   function convertInput(input) {
     const start = performance.now();
     input.result = module.convert(
-        { ...optionsFor(input), fileName: input.file.name }, input.file.bytes);
+        { ...optionsFor(input), inputName: input.file.name }, input.file.bytes);
     performance.measure('wrap8x convert', { start, end: performance.now() });
     // What the file is, said before anything is done with it: a file that
     // the result holds back waits for "Wrap it anyway".

@@ -10,6 +10,7 @@
 
 #include "conversion.h"
 #include "explanation.h"
+#include "file_kind.h"
 #include "json_writer.h"
 
 struct Wrap8xResult {
@@ -20,15 +21,16 @@ struct Wrap8xResult {
 namespace {
 
 // The options that wrap8x_convert() takes after the name, in its order.
-constexpr OptionId CONVERT_OPTIONS[] = {OptionId::TYPE, OptionId::MEM,
+constexpr OptionId CONVERT_OPTIONS[] = {OptionId::TYPE,    OptionId::MEM,
                                         OptionId::VERSION, OptionId::COMMENT,
-                                        OptionId::MODE};
+                                        OptionId::MODE,    OptionId::IF};
+constexpr size_t CONVERT_VALUES = std::size(CONVERT_OPTIONS);
 
 // The argument vector that wrap8x_convert() documents: the program's name,
 // the name, then each option given, with `values` in the order of
 // CONVERT_OPTIONS.
 std::vector<const char*> argument_vector(
-    const char* name, std::span<const char* const, 5> values) {
+    const char* name, std::span<const char* const, CONVERT_VALUES> values) {
   // Each option as it is typed: "-type", say.
   static const auto typed = [] {
     std::array<std::string, std::size(CONVERT_OPTIONS)> words;
@@ -262,9 +264,40 @@ std::string describe_core() {
   return json.end_object().take();
 }
 
+void write_notice(JsonWriter& json, const Notice& notice) {
+  if (notice.kind == nullptr) {
+    json.null();
+    return;
+  }
+  json.begin_object()
+      .key("kind")
+      .string(notice.kind)
+      .key("title")
+      .string(notice.title)
+      .key("text")
+      .string(notice.text)
+      .key("next")
+      .string(notice.next)
+      .key("hold")
+      .boolean(notice.hold)
+      .key("marked")
+      .begin_array();
+  for (const Notice::Mark& mark : notice.marked) {
+    json.begin_object().key("part").string(part_name(mark.part)).key("fits");
+    if (mark.fits) {
+      json.boolean(*mark.fits);
+    } else {
+      json.null();
+    }
+    json.end_object();
+  }
+  json.end_array().end_object();
+}
+
 // What a conversion came to, beside its output: all that its JSON says.
 struct Converted {
   Outcome outcome = Outcome::FAILED;
+  Notice notice;
   Explanation explanation;
   Direction direction = Direction::TO;
   std::string file_name;
@@ -273,8 +306,10 @@ struct Converted {
 };
 
 // Runs the conversion; the options and buffers are gone when it returns, so
-// that the JSON is written in the memory they took.
-Converted run(const char* name, std::span<const char* const, 5> values,
+// that the JSON is written in the memory they took. `values` end with the
+// input's name.
+Converted run(const char* name,
+              std::span<const char* const, CONVERT_VALUES> values,
               std::span<const uint8_t> input, std::vector<uint8_t>& output) {
   const std::vector<const char*> argv = argument_vector(name, values);
   Conversion conversion;
@@ -289,6 +324,15 @@ Converted run(const char* name, std::span<const char* const, 5> values,
     converted.file_name = std::move(*conversion.options.output_path);
   }
   converted.file = read_file(conversion, report, converted.outcome, output);
+  // The decoder ran where a file was read and came to an outcome.
+  const bool read = converted.direction == Direction::FROM &&
+                    (converted.outcome == Outcome::SUCCEEDED ||
+                     converted.outcome == Outcome::FAILED);
+  const char* input_name = values.back();
+  converted.notice =
+      notice_for(input_name != nullptr ? input_name : "", input, read,
+                 read && converted.outcome == Outcome::SUCCEEDED,
+                 conversion.header, report);
   if (converted.direction == Direction::TO && converted.file.header) {
     converted.name_warning =
         name_warning(name, name_text(converted.file.header->name),
@@ -307,7 +351,9 @@ std::string result_json(const Converted& converted, size_t output_length) {
       .string(words.word)
       .key("status")
       .string(words.message)
-      .key("reason")
+      .key("notice");
+  write_notice(json, converted.notice);
+  json.key("reason")
       .string(converted.explanation.reason)
       .key("detail")
       .string(converted.explanation.detail)
@@ -338,8 +384,9 @@ extern "C" {
 Wrap8xResult* wrap8x_convert(const char* name, const char* type,
                              const char* mem, const char* version,
                              const char* comment, const char* mode,
-                             const uint8_t* input, uint32_t input_length) {
-  const char* const values[] = {type, mem, version, comment, mode};
+                             const char* input_name, const uint8_t* input,
+                             uint32_t input_length) {
+  const char* const values[] = {type, mem, version, comment, mode, input_name};
   auto result = std::make_unique<Wrap8xResult>();
   const Converted converted =
       run(name, values, std::span<const uint8_t>(input, input_length),

@@ -36,25 +36,30 @@ typedef struct Wrap8xResult Wrap8xResult;
 // Runs the conversion that
 //
 //   wrap8x NAME -type TYPE -mem MEM -version VERSION -comment COMMENT -mode
-//   MODE
+//   MODE -if INPUT_NAME
 //
 // would run with the input file's bytes being the `input_length` bytes at
 // `input`, in that order of arguments. A null text leaves that argument (the
 // name, or the option with its value) out, as a user who typed nothing
-// there; an empty text is an empty argument. The output paths are derived as
-// the command line derives them and are not opened: the output stays in the
-// result, under the name that its JSON gives. Never null; free it with
-// wrap8x_free().
+// there; an empty text is an empty argument. `input_name` is the name that
+// the input file has for its user (a file dropped on the page, say), which
+// the command line would read: it changes nothing in the conversion, and
+// tells with the bytes what the file is (the JSON's notice). The output paths
+// are derived as the command line derives them and are not opened: the
+// output stays in the result, under the name that its JSON gives. Never
+// null; free it with wrap8x_free().
 WRAP8X_API Wrap8xResult* wrap8x_convert(const char* name, const char* type,
                                         const char* mem, const char* version,
                                         const char* comment, const char* mode,
+                                        const char* input_name,
                                         const uint8_t* input,
                                         uint32_t input_length);
 
 // Everything about the conversion but its output, as one JSON object:
 //
 //   {"outcome": 0, "outcome_word": "succeeded",
-//    "status": "Conversion succeeded.", "reason": "", "detail": "",
+//    "status": "Conversion succeeded.",
+//    "notice": null, "reason": "", "detail": "",
 //    "direction": "to", "file_name": "HELLO.8xp", "output_length": 90,
 //    "fields": {"name": {"display": "HELLO", "hex": "48454c4c4f"},
 //               "comment": {"display": "", "hex": ""},
@@ -68,6 +73,22 @@ WRAP8X_API Wrap8xResult* wrap8x_convert(const char* name, const char* type,
 //
 // outcome, outcome_word, status: the outcome's number, keyword and status
 //   line, as wrap8x_describe()'s "outcomes" list them.
+// notice: what to say first about the file, before the status line; null
+//   where there is nothing. {"kind", "title", "text", "next", "hold",
+//   "marked"}: a keyword of what the file is, the same in a few words, in a
+//   sentence or two with the figures, and what to do (all in English); hold,
+//   true for a file that none of what wrapping and extracting are for, which
+//   a door should not wrap or extract unless its user asks for it; marked,
+//   the two parts whose lengths disagree, each {"part", "fits"}, fits
+//   whether the length fits the file's size (null where neither does). The
+//   kinds, from the input's name and first bytes, held: "empty",
+//   "other_model" (a variable file of another calculator), "group",
+//   "other_type" (a TI-83 Plus variable other than a program or application
+//   variable), "flash" (a flash application or operating system), "archive",
+//   "image", "document", "source" (text named like a variable file: a
+//   program's source), "misnamed" (a file named like a variable file that
+//   does not begin like one). For a file read: "variable" (it read, and is
+//   ready as it is), "not_variable", "damaged", "cut_short".
 // reason, detail: why the conversion ended as it did, beyond its status
 //   line, as a keyword and in plain English words with the figures (one or
 //   two sentences); both empty where there is nothing more to say. The

@@ -36,10 +36,10 @@ struct Converted {
 };
 
 Converted convert(const Case& c) {
-  Wrap8xResult* result =
-      wrap8x_convert(c_text(c.name), c_text(c.type), c_text(c.mem),
-                     c_text(c.version), c_text(c.comment), c_text(c.mode),
-                     c.input.data(), static_cast<uint32_t>(c.input.size()));
+  Wrap8xResult* result = wrap8x_convert(
+      c_text(c.name), c_text(c.type), c_text(c.mem), c_text(c.version),
+      c_text(c.comment), c_text(c.mode), c_text(c.input_name), c.input.data(),
+      static_cast<uint32_t>(c.input.size()));
   const uint8_t* output = wrap8x_output(result);
   Converted converted{json::parse(wrap8x_json(result), nullptr, false),
                       Bytes(output, output + wrap8x_output_length(result))};
@@ -67,14 +67,14 @@ Bytes variable_file(const Case& c) {
   return made.output;
 }
 
-// The arguments that wrap8x_convert() documents for the case: the name, then
-// each option given.
+// The arguments that wrap8x_convert() documents for the case: the name,
+// then each option given, the input's name last.
 std::vector<std::string> arguments(const Case& c) {
   std::vector<std::string> args;
   if (c.name) args.push_back(*c.name);
   const std::pair<const char*, const Text*> options[] = {
       {"-type", &c.type},       {"-mem", &c.mem},   {"-version", &c.version},
-      {"-comment", &c.comment}, {"-mode", &c.mode},
+      {"-comment", &c.comment}, {"-mode", &c.mode}, {"-if", &c.input_name},
   };
   for (const auto& [option, value] : options) {
     if (!*value) continue;
@@ -152,9 +152,9 @@ void expect_same_as_program(const Case& c, const Converted& converted) {
 // The JSON types of the members of every result, which the doors rely on.
 void expect_shape(const json& result) {
   const std::set<std::string> members = {
-      "outcome", "outcome_word", "status",    "reason",
-      "detail",  "direction",    "file_name", "output_length",
-      "fields",  "name_warning", "parts",     "limits"};
+      "outcome",      "outcome_word", "status",    "notice",        "reason",
+      "detail",       "direction",    "file_name", "output_length", "fields",
+      "name_warning", "parts",        "limits"};
   std::set<std::string> found;
   for (const auto& [key, value] : result.items()) found.insert(key);
   EXPECT_EQ(found, members);
@@ -165,6 +165,19 @@ void expect_shape(const json& result) {
   EXPECT_TRUE(result["outcome"].is_number_integer());
   EXPECT_TRUE(result["output_length"].is_number_integer());
   EXPECT_TRUE(result["parts"].is_array());
+  const json& notice = result["notice"];
+  if (!notice.is_null()) {
+    for (const char* text : {"kind", "title", "text", "next"}) {
+      EXPECT_TRUE(notice[text].is_string()) << text;
+      EXPECT_NE(notice[text], "") << text;
+    }
+    EXPECT_TRUE(notice["hold"].is_boolean());
+    for (const json& mark : notice["marked"]) {
+      EXPECT_TRUE(mark["part"].is_string());
+      EXPECT_TRUE(mark["fits"].is_boolean() || mark["fits"].is_null());
+    }
+    EXPECT_EQ(notice.size(), 6U);
+  }
   EXPECT_EQ(result["limits"], json::parse(wrap8x_describe())["limits"]);
   const json& fields = result["fields"];
   EXPECT_EQ(fields.is_null(), result["outcome_word"] != "succeeded");
@@ -332,6 +345,10 @@ void expect_explained(const Case& c, const Converted& converted) {
   EXPECT_EQ(detail.empty(), reason.empty()) << detail;
   if (c.detail) {
     EXPECT_EQ(detail, *c.detail);
+  }
+  if (c.notice) {
+    const json& notice = converted.result["notice"];
+    EXPECT_EQ(notice.is_null() ? json() : notice["kind"], *c.notice);
   }
   EXPECT_EQ(warning, c.name_warning);
   for (const char ch : detail) {

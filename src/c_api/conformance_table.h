@@ -30,6 +30,7 @@ struct Case {
   Text version;
   Text comment;
   Text mode;
+  Text input_name;
   Bytes input;
   std::string status;
   nlohmann::json fields = nlohmann::json::object();
@@ -38,6 +39,8 @@ struct Case {
   Text detail;
   std::string name_warning;
   std::optional<nlohmann::json> parts;
+  // The notice's kind, or null for none; absent where the row gives none.
+  std::optional<nlohmann::json> notice;
 };
 
 // The table's rows as cases. `make_file` converts a case's texts and input in
@@ -61,6 +64,7 @@ class ConformanceTable {
       c.detail = text(row, "detail");
       c.name_warning = row.value("name_warning", "");
       if (row.contains("parts")) c.parts = row["parts"];
+      if (row.contains("notice")) c.notice = row["notice"];
       c.fields = row.value("fields", Json::object());
       cases.push_back(std::move(c));
     }
@@ -157,6 +161,7 @@ class ConformanceTable {
     c.version = text(form, "version");
     c.comment = text(form, "comment");
     c.mode = text(form, "mode");
+    c.input_name = text(form, "input_name");
     c.input = input(form.at("input"));
     return c;
   }

@@ -87,6 +87,13 @@ JsonWriter& JsonWriter::number(int64_t value) {
   return *this;
 }
 
+JsonWriter& JsonWriter::boolean(bool value) {
+  separate();
+  text_.append(value ? "true" : "false");
+  after_value_ = true;
+  return *this;
+}
+
 JsonWriter& JsonWriter::null() {
   separate();
   text_.append("null");

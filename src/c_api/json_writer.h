@@ -22,6 +22,7 @@ class JsonWriter {
 
   JsonWriter& string(std::string_view bytes);
   JsonWriter& number(int64_t value);
+  JsonWriter& boolean(bool value);
   JsonWriter& null();
 
   std::string take() { return std::move(text_); }

@@ -47,8 +47,10 @@ async function loadModule() {
   return createWrap8x();
 }
 
-// The order in which wrap8x_convert() puts the option texts after the name.
-const OPTIONS = ['type', 'mem', 'version', 'comment', 'mode'];
+// The order in which wrap8x_convert() puts the option texts after the name:
+// the input's name (inputName) is -if.
+const OPTIONS = ['type', 'mem', 'version', 'comment', 'mode', 'inputName'];
+const WORD = { inputName: 'if' };
 
 // The command line that wrap8x_convert() runs for these option texts.
 function argumentsFor(options) {
@@ -58,7 +60,9 @@ function argumentsFor(options) {
   }
   for (const option of OPTIONS) {
     const value = options[option];
-    if (value !== null && value !== undefined) args.push(`-${option}`, value);
+    if (value !== null && value !== undefined) {
+      args.push(`-${WORD[option] ?? option}`, value);
+    }
   }
   return args;
 }
@@ -141,8 +145,8 @@ function nativeFile(options, input) {
 
 // The rows of the conformance table (its "about" says what they hold), as
 // { what, options, input, status, fields, outputPath, reason, detail,
-// nameWarning, parts }, where detail and parts are null where the row gives
-// none: the limits that the table names come from `wrap8x` (the module's
+// nameWarning, parts, notice }, where detail and parts are null and notice
+// undefined where the row gives none: the limits that the table names come from `wrap8x` (the module's
 // describe()), and the files that it describes are made by the native
 // wrap8x.
 function conformanceRows(wrap8x) {
@@ -160,8 +164,9 @@ function conformanceRows(wrap8x) {
     }
     return (form.prefix ?? '') + form.repeat.repeat(form.times);
   };
-  const textsOf = (form) => Object.fromEntries(
-      ['name', ...OPTIONS].map((option) => [option, text(form[option])]));
+  const member = { inputName: 'input_name' };
+  const textsOf = (form) => Object.fromEntries(['name', ...OPTIONS].map(
+      (option) => [option, text(form[member[option] ?? option])]));
   const input = (form) => {
     if ('counting' in form) return counting(size(form.counting), form.first);
     if ('hex' in form) {
@@ -190,6 +195,8 @@ function conformanceRows(wrap8x) {
     detail: row.detail ?? null,
     nameWarning: row.name_warning ?? '',
     parts: row.parts ?? null,
+    // The notice's kind, null for none; undefined where the row gives none.
+    notice: row.notice,
   }));
 }
 
@@ -204,6 +211,9 @@ function assertExplained(result, row) {
   assert.match(result.detail, /^[ -~]*$/);
   // The warning speaks of the name's characters, without a control one.
   assert.doesNotMatch(result.name_warning, /[\u0000-\u001f\u007f\ufffd]/u);
+  if (row.notice !== undefined) {
+    assert.equal(result.notice?.kind ?? null, row.notice, 'notice');
+  }
   if (row.parts !== null) {
     assert.deepEqual(result.parts.map((part) => [
       part.name, part.offset, part.size, part.value, part.check]), row.parts);
