@@ -1,7 +1,7 @@
 // Run by the web build (web/CMakeLists.txt) with NODE_PATH at the build
-// tree's node_modules: node minify.js INPUT OUTPUT writes INPUT (page.js or
-// page.css) minified by esbuild, which makes the page's folder about a
-// seventh smaller; the sources keep their comments.
+// tree's node_modules: node minify.js INPUT OUTPUT writes INPUT (page.js,
+// page.css or the module's wrap8x.js) minified by esbuild, which makes the
+// page's folder about a fifth smaller; the sources keep their comments.
 'use strict';
 
 const fs = require('node:fs');
