@@ -144,16 +144,20 @@ bool is_text(std::span<const uint8_t> bytes) {
 }
 
 // The text's first line that is not empty, at most `most` bytes of it, cut
-// between two characters.
+// after a word where it is longer.
 std::string first_line(std::span<const uint8_t> bytes, size_t most) {
   std::string_view text = text_of(bytes);
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  text.remove_prefix(std::min(text.size(), text.find_first_not_of("\r\n")));
+  text.remove_prefix(std::min(text.size(), text.find_first_not_of("\r\n\t ")));
   text = text.substr(0, text.find_first_of("\r\n"));
   if (text.size() <= most) return std::string(text);
-  size_t end = most;
-  while (end > 0 && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80) --end;
-  return std::string(text.substr(0, end)) + "...";
+  size_t end = text.rfind(' ', most);
+  if (end == std::string_view::npos || end == 0) {
+    end = most;
+    while (end > 0 && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80) --end;
+  }
+  std::string line(text.substr(0, end));
+  return line.append("\xE2\x80\xA6");
 }
 
 Notice held(const char* kind, std::string title, std::string text,
@@ -327,9 +331,9 @@ Notice foreign(const Foreign& what) {
 Notice source(std::span<const uint8_t> bytes, const std::string& extension) {
   Words text;
   text << "It is named like a variable file (" << extension
-       << ") but holds text, which begins \"" << first_line(bytes, 24)
-       << "\". A calculator takes a program as tokens, and the page does not "
-          "turn text into tokens.";
+       << ") but holds text, which begins \xE2\x80\x9C" << first_line(bytes, 32)
+       << "\xE2\x80\x9D. A calculator takes a program as tokens, and the page "
+          "does not turn text into tokens.";
   return held("source", "A program's source, not a variable file", text.take(),
               "Type the program in on the calculator, or paste the text into "
               "the link software's program editor and save it there as an "
