@@ -556,7 +556,9 @@
     status.textContent = held ? '' : result.status;
     status.className = succeeded(result) ? 'ok' : 'failed';
     status.tabIndex = -1;
-    part('detail').textContent = held ? '' : result.detail;
+    // A name refused says so at its field.
+    part('detail').textContent =
+        held || nameRefused(result) ? '' : result.detail;
     part('name-warning').textContent = held ? '' : result.name_warning;
     const name = part('name');
     name.closest('.item-name').hidden = held;
@@ -730,9 +732,13 @@
             `${read[0].file.name}, ${bytesText(read[0].file.size)}`;
       } else {
         const total = read.reduce((sum, input) => sum + input.file.size, 0);
+        const names = read.map((input) => input.file.name);
+        const NAMED = 3;
         chosenText.textContent = `${read.length} files, ` +
-            `${bytesText(total)} in all: ` +
-            read.map((input) => input.file.name).join(', ');
+            `${bytesText(total)} in all: ` + (names.length > NAMED + 1
+          ? `${names.slice(0, NAMED).join(', ')} and ` +
+            `${names.length - NAMED} more`
+          : names.join(', '));
       }
       showMode();
       // The result of what was chosen, at once.
