@@ -301,9 +301,12 @@
 
   // Says `text` through the live region #announcer: emptied first and
   // filled a moment later, so that a result the same as the last one is
-  // announced again. What is shown changes at once, without it.
+  // announced again. What is shown changes at once, without it; of several
+  // changes within that moment, the last is said.
   let announcement = 0;
+  let lastSaid = '';
   function announce(text) {
+    lastSaid = text;
     const turn = ++announcement;
     announcer.textContent = '';
     setTimeout(() => {
@@ -648,10 +651,10 @@
   // Shows the one file's result. `user` is a result the user asked for (a
   // file chosen, "Wrap it anyway"): on a narrow screen it brings the result
   // into view and the focus there. `quiet` updates it without announcing it
-  // again, unless its status line changed (a name being typed).
+  // again, unless what it says changed (a name being typed that the file
+  // cannot keep).
   function showOne({ user = false, quiet = false } = {}) {
     const input = inputs[0];
-    const before = statusText.textContent;
     clearResult();
     direction.value = input.mode;
     if (nameInput.value !== input.name) nameInput.value = input.name;
@@ -663,7 +666,7 @@
       nameProblem.hidden = false;
     }
     const { said, row } = showSingle(input);
-    if (quiet && statusText.textContent === before) return;
+    if (quiet && said === lastSaid) return;
     announce(said);
     if (quiet) return;
     if (!nameProblem.hidden) {
@@ -672,12 +675,17 @@
       nameInput.focus({ preventScroll: true });
       return;
     }
-    if (user && !wide.matches) {
-      resultPanel.scrollIntoView({ block: 'start' });
-      resultPanel.focus({ preventScroll: true });
-    }
+    if (user) bringIntoView();
     // The first wrong part in view, in the result's own scroll box too.
     if (row) row.scrollIntoView({ block: 'nearest' });
+  }
+
+  // A result that the user asked for, read from its top: on a narrow screen
+  // scrolled to, with the focus there; on a wide one, its column in view.
+  function bringIntoView() {
+    resultPanel.scrollTop = 0;
+    resultPanel.scrollIntoView({ block: wide.matches ? 'nearest' : 'start' });
+    if (!wide.matches) resultPanel.focus({ preventScroll: true });
   }
 
   // Converts every file given again, with the options as they are now, and
@@ -698,13 +706,9 @@
   // Shows a batch's results again, where they are; says them where that was
   // asked for or their counts changed.
   function refreshBatch({ user = false, quiet = false } = {}) {
-    const before = batchStatus.textContent;
     const said = showBatch({});
-    if (!quiet || batchStatus.textContent !== before) announce(said);
-    if (user && !wide.matches) {
-      resultPanel.scrollIntoView({ block: 'start' });
-      resultPanel.focus({ preventScroll: true });
-    }
+    if (!quiet || said !== lastSaid) announce(said);
+    if (user) bringIntoView();
   }
 
   // --- Files ---
@@ -747,10 +751,7 @@
       } else {
         clearResult();
         announce(showBatch({ fresh: true }));
-        if (!wide.matches) {
-          resultPanel.scrollIntoView({ block: 'start' });
-          resultPanel.focus({ preventScroll: true });
-        }
+        bringIntoView();
       }
     }, () => {
       chosenText.textContent = 'The browser could not read ' +

@@ -1,21 +1,23 @@
 // The page in headless Chromium (Debian's, driven by playwright-core), served
 // from build-web/web on 127.0.0.1 and opened from file://: files are given
 // to it as a user gives them (chosen, or dropped on the page), its fields
-// filled, #convert clicked, and what it downloads compared byte for byte
-// with the native wrap8x's output for the same arguments. A table of the
-// page's states is checked for what is in view at a desktop's and a phone's
-// size, what is announced, what axe-core says and the bytes. No request may
-// leave 127.0.0.1.
+// filled, and what it downloads compared byte for byte with the native
+// wrap8x's output for the same arguments. A table of the page's states is
+// checked at a desktop's and a phone's size, in the light and the dark
+// colour scheme, for what is in view, what it says the file is, what is
+// announced, what axe-core says and the bytes, and a screenshot of each is
+// saved. No request may leave 127.0.0.1, and the page's own policy lets no
+// request reach even that.
 'use strict';
 
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const test = require('node:test');
 
 const support = require('./support.js');
+const { serve } = require('./serve.js');
 
 // Installed by the web build into its own tree (web-build/npm), which ctest
 // names in NODE_PATH.
@@ -42,38 +44,15 @@ const VIEWPORTS = {
   desktop: { width: 1280, height: 800 },
   phone: { width: 390, height: 844 },
 };
+const SCHEMES = ['light', 'dark'];
 
-const TYPES = {
-  '.html': 'text/html; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.svg': 'image/svg+xml',
-  '.webmanifest': 'application/manifest+json',
+// What the page calls the options' values (page.js, WORDS).
+const WORDS = {
+  type: { prgm: 'Program', protprgm: 'Protected program',
+          appv: 'Application variable' },
+  mem: { ram: 'RAM', arc: 'Archive' },
+  mode: { to: 'Make a variable file', from: 'Extract the bytes' },
 };
-
-// A static server of the page's folder on 127.0.0.1, at a free port.
-function serve(dir) {
-  const served = [];
-  const server = http.createServer((request, response) => {
-    const url = new URL(request.url, 'http://127.0.0.1');
-    const name = url.pathname === '/' ? 'index.html'
-                                      : decodeURIComponent(url.pathname.slice(1));
-    served.push(url.pathname);
-    const file = path.join(dir, name);
-    if (name.includes('/') || name.includes('\\') || !fs.existsSync(file)) {
-      response.writeHead(404);
-      response.end();
-      return;
-    }
-    response.writeHead(200, {
-      'Content-Type': TYPES[path.extname(file)] || 'text/plain; charset=utf-8',
-    });
-    response.end(fs.readFileSync(file));
-  });
-  return new Promise((resolve) => {
-    server.listen(0, '127.0.0.1', () => resolve({ server, served }));
-  });
-}
 
 // The module under node, for what the page's fields start at, for the
 // table's limits, and for what the page must show.
@@ -94,8 +73,9 @@ const urlOf = (where) => (where === 'file' ? fileUrl() : `${origin}/`);
 
 // A browser with a profile of its own. Every request is seen, and any that
 // would leave 127.0.0.1 (or, for the page opened from disk, the page's
-// folder) is stopped.
-async function launch(options = {}) {
+// folder) is stopped; with `route` false only seen, for playwright's routing
+// leaves the browser without its HTTP cache.
+async function launch({ route = true, ...options } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'wrap8x-chromium-'));
   profiles.push(profile);
   const launched = await chromium.launchPersistentContext(profile, {
@@ -106,14 +86,16 @@ async function launch(options = {}) {
     ...options,
   });
   const folder = new URL(`file://${support.PAGE_DIR}/`).href;
-  await launched.route('**/*', (route) => {
-    const url = route.request().url();
-    if (url.startsWith(`${origin}/`) || url.startsWith(folder)) {
-      return route.continue();
-    }
-    leaving.push(url);
-    return route.abort();
-  });
+  if (route) {
+    await launched.route('**/*', (routed) => {
+      const url = routed.request().url();
+      if (url.startsWith(`${origin}/`) || url.startsWith(folder)) {
+        return routed.continue();
+      }
+      leaving.push(url);
+      return routed.abort();
+    });
+  }
   launched.on('request', (request) => requests.push(request.url()));
   return launched;
 }
@@ -125,8 +107,7 @@ test.before(async () => {
             `no Chromium at ${support.CHROMIUM} (apt-get install chromium)`);
   assert.ok(fs.existsSync(path.join(support.PAGE_DIR, 'index.html')),
             `no page at ${support.PAGE_DIR}: build the web preset first`);
-  ({ server, served } = await serve(support.PAGE_DIR));
-  origin = `http://127.0.0.1:${server.address().port}`;
+  ({ server, served, origin } = await serve(support.PAGE_DIR));
   // The service worker has a test and a browser of its own: here every
   // page load is the page's own.
   context = await launch({ serviceWorkers: 'block' });
@@ -156,12 +137,14 @@ function logAnnouncements() {
   }).observe(document, { subtree: true, childList: true, characterData: true });
 }
 
-// A fresh page at `url` of `browser`, once its module has started. The
-// options of an earlier page are forgotten unless `keepOptions`.
+// A fresh page at `url` of `browser`, once its module has started, in the
+// colour scheme `scheme`. The options of an earlier page are forgotten
+// unless `keepOptions`.
 async function open(url = `${origin}/`, { viewport = VIEWPORTS.desktop,
-  keepOptions = false, browser = context } = {}) {
+  keepOptions = false, browser = context, scheme = 'light' } = {}) {
   const page = await browser.newPage();
   await page.setViewportSize(viewport);
+  await page.emulateMedia({ colorScheme: scheme });
   page.on('console', (message) => {
     // The test's own refusal of the worker, where it has no test.
     if (/^Service Worker registration blocked by Playwright/
@@ -209,17 +192,18 @@ async function dropOn(page, files) {
       () => document.getElementById('chosen').textContent !== '');
 }
 
-// The page's fields as the options it hands the module (page.js,
-// optionsFor()).
-function optionsOfFields(fields) {
+// The page's fields as the options it hands the module for the file
+// `inputName` (page.js, optionsFor()), each option given, as the page gives
+// it or leaves it out for the same result.
+function optionsOfFields(fields, inputName = null) {
   const typed = (value) => (value === '' ? null : value);
   if (fields.direction === 'from') {
-    return { name: typed(fields.name), mode: 'from' };
+    return { name: typed(fields.name), mode: 'from', inputName };
   }
   return {
     name: typed(fields.name), type: fields.type, mem: fields.mem,
     version: typed(fields.version), comment: typed(fields.comment),
-    mode: 'to',
+    mode: 'to', inputName,
   };
 }
 
@@ -253,9 +237,13 @@ function pageCanSay(row) {
       !row.outputPath;
 }
 
-// Sets the fields and converts: an extraction runs as the direction and the
-// name are set, making a file waits for Convert.
+// Whether the page holds its one file back, for "Wrap it anyway".
+const holds = (page) => page.isVisible('#wrap-anyway');
+
+// Sets the fields, which converts at once, each change: a file held back is
+// let go first, as a user would with "Wrap it anyway".
 async function fill(page, fields) {
+  if (await holds(page)) await page.click('#wrap-anyway');
   await page.selectOption('#direction', fields.direction);
   await page.fill('#name', fields.name);
   if (fields.direction === 'to') {
@@ -263,7 +251,6 @@ async function fill(page, fields) {
     await page.selectOption('#mem', fields.mem);
     await page.fill('#version', fields.version);
     await page.fill('#comment', fields.comment);
-    await page.click('#convert');
   }
 }
 
@@ -290,14 +277,13 @@ async function result(page) {
   return { status, file_name: name, output };
 }
 
-// Gives a file, fills the fields, converts and checks against the native
-// wrap8x, and checks that the page shows what the module says beyond the
-// status line.
+// Gives a file, fills the fields, and checks against the native wrap8x, and
+// that the page shows what the module says beyond the status line.
 async function convertAndCompare(page, fileName, input, fields) {
   await give(page, [[fileName, input]]);
   await fill(page, fields);
   const shown = await result(page);
-  const options = optionsOfFields(fields);
+  const options = optionsOfFields(fields, fileName);
   const native = support.assertSameAsNative(shown, options, input);
   const expected = wrap8x.convert(options, input);
   assert.equal(await page.textContent('#detail'), expected.detail);
@@ -315,27 +301,40 @@ function infoOf(fields) {
   const bytes = fields.payload_length;
   return {
     name: fields.name.display,
-    type: fields.type_word ? `${fields.type_word} (${fields.type})`
-                           : String(fields.type),
+    type: WORDS.type[fields.type_word] ?? `Type ${fields.type}`,
+    archived: fields.archived === 1 ? 'Archive' : 'RAM',
     version: String(fields.version),
-    archived: fields.archived === 1 ? 'yes' : 'no',
     comment: fields.comment.display,
     payload_length: `${bytes.toLocaleString('en-US')} ` +
         (bytes === 1 ? 'byte' : 'bytes'),
   };
 }
 
-// Whether each of `selectors` is wholly inside the window, unscrolled from
-// where the page left it.
+// Which of `selectors` are not wholly inside the window as the page left
+// it, or are covered there by another element (a sticky one, say).
 async function notInView(page, selectors) {
   return page.evaluate((list) => list.filter((selector) => {
     const element = document.querySelector(selector);
     if (!element || element.offsetParent === null) return true;
     const box = element.getBoundingClientRect();
     // Scrolled to, an element may lie a fraction of a pixel off.
-    return box.top < -1 || box.left < -1 ||
+    if (box.top < -1 || box.left < -1 ||
         box.bottom > window.innerHeight + 1 ||
-        box.right > window.innerWidth + 1 || box.height === 0;
+        box.right > window.innerWidth + 1 || box.height === 0) {
+      return true;
+    }
+    // Inside every box that clips it, and on top where it is.
+    for (let up = element.parentElement; up; up = up.parentElement) {
+      const style = getComputedStyle(up);
+      if (style.overflowY === 'visible' && style.overflowX === 'visible') {
+        continue;
+      }
+      const clip = up.getBoundingClientRect();
+      if (box.top < clip.top - 1 || box.bottom > clip.bottom + 1) return true;
+    }
+    const top = document.elementFromPoint(box.left + box.width / 2,
+                                          box.top + box.height / 2);
+    return !(top && (element.contains(top) || top.contains(element)));
   }), selectors);
 }
 
@@ -379,13 +378,51 @@ function brokenFile() {
   return file;
 }
 
+// A variable file whose data-section length (offset 53) was changed.
+function changedLength() {
+  const file = support.nativeFile({ name: 'D' }, support.counting(200));
+  file[53] ^= 0x40;
+  return file;
+}
+
+// A group file of these variables: their entries one after the other in one
+// data section, the way the link software writes them.
+function groupOf(files) {
+  const entries = files.map((file) => file.subarray(55, file.length - 2));
+  const length = entries.reduce((sum, entry) => sum + entry.length, 0);
+  const group = new Uint8Array(55 + length + 2);
+  group.set(files[0].subarray(0, 53));
+  group[53] = length & 0xff;
+  group[54] = length >> 8;
+  let at = 55;
+  let sum = 0;
+  for (const entry of entries) {
+    group.set(entry, at);
+    at += entry.length;
+    sum += entry.reduce((a, b) => a + b, 0);
+  }
+  group[at] = sum & 0xff;
+  group[at + 1] = (sum >> 8) & 0xff;
+  return group;
+}
+
+const GROUP = () => groupOf([
+  support.nativeFile({ name: 'ARCADE' }, support.counting(30)),
+  support.nativeFile({ name: 'PONG' }, support.counting(20, 5)),
+]);
+
+// A text's bytes in UTF-8, and a string's characters as bytes (for the
+// signatures that are no text).
+const text = (words) => new TextEncoder().encode(words);
+const bytesOf = (chars) => Uint8Array.from(chars, (c) => c.charCodeAt(0));
+
 // The states of the page that each item of it is checked in, one after the
 // other on one page, as a user would go: how to get there, what must be in
 // view (#status unless `inView` says otherwise), and what to check beyond
-// what every state is checked for (page.js shows the module's status, detail
-// and name warning, announces them, and offers the native wrap8x's bytes).
-// Only the comment's state changes an option; the states after it make
-// their files with it.
+// what every state is checked for (the page shows the module's notice,
+// status, detail and name warning, announces them, and offers the native
+// wrap8x's bytes). Only the comment's state changes an option; the states
+// after it make their files with it.
 const STATES = [
   {
     what: 'before any file',
@@ -399,13 +436,20 @@ const STATES = [
   {
     what: 'a program wrapped as soon as it is chosen',
     files: () => [['HELLO.bin', support.counting(100)]],
+    inView: ['#status', '#download'],
     async check(page) {
       assert.equal(await page.textContent('#status'), 'Conversion succeeded.');
-      // The download is now the main action, and looks unlike Convert.
+      // The download is the main action, and looks unlike Convert.
       assert.equal(await page.getAttribute('#convert', 'class'), 'action done');
       const looks = await page.$$eval('#download, #convert', (elements) =>
         elements.map((e) => getComputedStyle(e).backgroundColor));
       assert.notEqual(looks[0], looks[1]);
+      assert.equal(await page.isHidden('#notice'), true);
+      assert.equal(await page.textContent('#name-source'),
+                   'From the file HELLO.bin.');
+      // The command that does the same, in the command line's words.
+      assert.equal(await page.textContent('#command-line'),
+                   'wrap8x HELLO -if HELLO.bin');
       // The file chosen was said too.
       assert.ok(await page.evaluate(() => window.announced.some(
           (a) => a.id === 'chosen' && a.text === 'HELLO.bin, 100 bytes')));
@@ -421,8 +465,33 @@ const STATES = [
     repeat: true,
   },
   {
-    what: 'a name longer than the file keeps',
-    files: () => [['ABCDEFGHIJKL.bin', support.counting(10)]],
+    what: 'a calculator name made from the file\'s name',
+    files: () => [['my game v2.bin', support.counting(20)]],
+    async check(page) {
+      assert.equal(await page.inputValue('#name'), 'MYGAMEV2');
+      assert.equal(await page.textContent('#name-warning'), '');
+      assert.equal(await page.textContent('#name-source'),
+                   'From the file my game v2.bin.');
+    },
+  },
+  {
+    what: 'a file name that gives no calculator name',
+    files: () => [['2048.bin', support.counting(20)]],
+    inView: ['#name', '#name-problem'],
+    async check(page) {
+      assert.equal(await page.inputValue('#name'), '');
+      assert.equal(await page.getAttribute('#name', 'aria-invalid'), 'true');
+      assert.equal(await page.textContent('#name-problem'), '"2048" begins ' +
+                   'with a digit, and a name on the calculator begins with ' +
+                   'a letter: type a name.');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'name');
+      assert.equal(await page.textContent('#status'), 'Bad parameters.');
+    },
+  },
+  {
+    what: 'a name longer than the file keeps, typed',
+    files: () => [['LONG.bin', support.counting(10)]],
+    then: (page) => page.fill('#name', 'ABCDEFGHIJKL'),
     inView: ['#status', '#name-warning'],
     async check(page) {
       assert.match(await page.textContent('#name-warning'),
@@ -433,15 +502,26 @@ const STATES = [
     },
   },
   {
-    what: 'a name as a browser gives a second download',
+    what: 'a name with a space and a bracket, typed',
     files: () => [['HELLO (1).bin', support.counting(10)]],
+    then: (page) => page.fill('#name', 'HELLO (1'),
     inView: ['#status', '#name-warning'],
     async check(page) {
-      assert.equal(await page.textContent('#name-warning'), 'Stored as ' +
-                   '"HELLO (1": a variable file keeps the first 8 bytes of a ' +
-                   'name. It holds characters other than capital letters and ' +
-                   'digits (" " "("), which the calculator may not accept.');
+      assert.equal(await page.textContent('#name-warning'), 'The space and ' +
+                   '"(" cannot be in a name on the calculator.');
       assert.equal((await infoFields(page)).name, 'HELLO (1');
+    },
+  },
+  {
+    what: 'a name of letters the calculator has not, and an underscore',
+    files: () => [['ECOLE.bin', support.counting(10)]],
+    then: (page) => page.fill('#name', '\u00c9COLE_1'),
+    inView: ['#status', '#name-warning'],
+    async check(page) {
+      assert.equal(await page.textContent('#name-warning'), '\u00c9 is not a ' +
+                   'letter the calculator has. Each "_" is stored as "[", ' +
+                   'which the calculator shows as \u03b8: it reads ' +
+                   '"\u00c9COLE\u03b81".');
     },
   },
   {
@@ -479,28 +559,44 @@ const STATES = [
     },
   },
   {
-    what: 'a program extracted from a file saved under a long name',
+    what: 'a program ready as it is, saved under a long name',
     files: () => [['GUESSNUM-final-version (2).8xp', GUESS()]],
+    inView: ['[data-notice="variable"]', '#info', '#download'],
     async check(page) {
+      assert.equal(await page.getAttribute('#notice', 'data-tone'), 'ready');
+      assert.equal(await page.textContent('#notice-title'),
+                   'Ready for the calculator');
+      assert.match(await page.textContent('#notice-next'),
+                   /TI-84 Plus \(any model\) as it is/);
       assert.equal(await page.isHidden('#to-options'), true);
       assert.equal(await page.isHidden('#convert'), true);
       assert.equal((await page.innerText('#name-label')).replace(/\s+/g, ' '),
                    'Name of the download');
       assert.deepEqual(await infoFields(page), {
-        name: 'GUESSNUM', type: 'prgm (5)', version: '1', archived: 'yes',
+        name: 'GUESSNUM', type: 'Program', archived: 'Archive', version: '1',
         comment: 'Guess the number', payload_length: '1,681 bytes',
       });
+      // What it stores comes first; its bytes are the second, smaller thing.
+      const order = await page.$$eval('#notice, #info, #download',
+          (elements) => elements.map((e) => e.id));
+      assert.deepEqual(order, ['notice', 'info', 'download']);
+      assert.equal(await page.getAttribute('#download', 'class'),
+                   'download secondary');
       assert.equal(await page.getAttribute('#download', 'download'),
                    'GUESSNUM-final-version (2).bin');
-
+      assert.match(await page.textContent('#download'), /^Extract its bytes/);
     },
   },
   {
-    what: 'a file whose checksum is wrong, and a look inside it',
+    what: 'a file whose checksum is wrong, opened at its wrong part',
     files: () => [['BROKEN.8xp', brokenFile()]],
-    then: (page) => page.click('#hex-view summary'),
-    inView: ['#status', '#detail'],
+    inView: ['#hex [data-part="checksum"]'],
     async check(page) {
+      assert.equal(await page.getAttribute('#notice', 'data-notice'),
+                   'damaged');
+      assert.equal(await page.getAttribute('#notice', 'data-tone'), 'failed');
+      assert.equal(await page.evaluate(
+          () => document.getElementById('hex-view').open), true);
       assert.match(await page.textContent('#detail'), /^The checksum is 0x/);
       assert.equal(await page.getAttribute(
           '#hex [data-part="checksum"] [data-check]', 'data-check'), 'wrong');
@@ -509,20 +605,74 @@ const STATES = [
     },
   },
   {
+    what: 'a file whose data-section length was changed: both lengths marked',
+    files: () => [['LENGTH.8xp', changedLength()]],
+    inView: ['#hex [data-part="data_length"]'],
+    async check(page) {
+      assert.match(await page.textContent('#notice-text'),
+                   /The data-section length \(offset 53\) says .* the variable /);
+      assert.equal(await page.getAttribute(
+          '#hex [data-part="data_length"] [data-check]', 'data-check'),
+                   'wrong');
+      assert.equal(await page.getAttribute(
+          '#hex [data-part="variable_data_length"] [data-check]',
+          'data-check'), 'fits');
+    },
+  },
+  {
     what: 'a file cut short',
     files: () => [['CUT.8xp', GUESS().slice(0, 500)]],
     async check(page) {
+      assert.equal(await page.getAttribute('#notice', 'data-notice'),
+                   'cut_short');
       assert.match(await page.textContent('#detail'),
                    /^The file is cut short: it is 500 bytes long/);
     },
   },
   {
+    what: 'a group file, held back',
+    files: () => [['GAMES.8xg', GROUP()]],
+    inView: ['[data-notice="group"]', '#wrap-anyway'],
+    async check(page) {
+      assert.equal(await page.textContent('#notice-title'),
+                   'A group of 2 variables');
+      assert.equal(await page.isHidden('#download'), true);
+      assert.equal(await page.textContent('#status'), '');
+    },
+  },
+  {
+    what: 'a zip named like a program, held back',
+    files: () => [['GAMES.8xp', text('PK\x03\x04 zipped')]],
+    inView: ['[data-notice="archive"]', '#wrap-anyway'],
+  },
+  {
+    what: 'a program\'s source named like a variable file, held back',
+    files: () => [['QUAD.8xp', text(':ClrHome\n:Disp "HELLO"\n')]],
+    inView: ['[data-notice="source"]', '#wrap-anyway'],
+  },
+  {
+    what: 'the source wrapped anyway',
+    files: () => [['QUAD.8xp', text(':ClrHome\n:Disp "HELLO"\n')]],
+    then: (page) => page.click('#wrap-anyway'),
+    inView: ['#status', '#download'],
+    async check(page) {
+      // What the file is stays said, its button gone.
+      assert.equal(await page.getAttribute('#notice', 'data-notice'),
+                   'source');
+      assert.equal(await page.isHidden('#wrap-anyway'), true);
+      assert.equal(await page.evaluate(() => document.activeElement.id),
+                   'status');
+    },
+  },
+  {
+    what: 'an empty file, held back',
+    files: () => [['MONTECAR.8xp', new Uint8Array(0)]],
+    inView: ['[data-notice="empty"]', '#wrap-anyway'],
+  },
+  {
     what: 'a comment longer than the file keeps',
     files: () => [['NOTE.bin', support.counting(10)]],
-    then: async (page) => {
-      await page.fill('#comment', 'c'.repeat(57));
-      await page.click('#convert');
-    },
+    then: (page) => page.fill('#comment', 'c'.repeat(57)),
     async check(page) {
       assert.equal(await page.textContent('#detail'),
                    'The comment keeps its first 42 of 57 bytes.');
@@ -530,19 +680,65 @@ const STATES = [
     },
   },
   {
-    what: 'three files at once',
+    what: 'three files at once, the failure first',
     files: () => [['HELLO.bin', support.counting(30)],
                   ['GUESS.8xp', GUESS()],
                   ['BROKEN.8xp', brokenFile()]],
-    inView: ['#batch-status'],
-    announce: () => '3 files: 2 converted, 1 failed. BROKEN.8xp: ' +
+    inView: ['#batch-status', '#download-all', '#results [data-result]'],
+    announce: () => '3 files: 2 made, 1 failed. BROKEN.8xp: ' +
         'Conversion failed.',
     async check(page) {
       assert.equal(await page.locator('#results [data-result]').count(), 3);
       assert.equal(await page.isHidden('#single-options'), true);
+      assert.deepEqual(await page.$$eval('#results .result-file',
+          (elements) => elements.map((e) => e.textContent)),
+                       ['BROKEN.8xp', 'HELLO.bin', 'GUESS.8xp']);
+    },
+  },
+  {
+    what: 'twenty files: the counts, the zip and the failures first',
+    files: () => [
+      ...Array.from({ length: 12 }, (_, i) => [`PROG${i + 1}.bin`,
+                                               support.counting(10 + i, i)]),
+      ['GUESS.8xp', GUESS()], ['DEMO.8xp', GUESS()],
+      ['BROKEN.8xp', brokenFile()], ['CUT.8xp', GUESS().slice(0, 300)],
+      ['2048.bin', support.counting(5)],
+      ['GAMES.8xg', GROUP()], ['photo.png', bytesOf('\x89PNG\r\n\x1a\n....')],
+      ['EMPTY.8xp', new Uint8Array(0)],
+    ],
+    inView: ['#batch-status', '#download-all', '#results [data-result]'],
+    announce: () => '20 files: 14 made, 3 failed, 3 not wrapped. BROKEN.8xp: ' +
+        'Conversion failed. CUT.8xp: Conversion failed. 2048.bin: Bad ' +
+        'parameters.',
+    async check(page) {
+      const order = await page.$$eval('#results .result-file',
+          (elements) => elements.map((e) => e.textContent));
+      assert.deepEqual(order.slice(0, 6), ['BROKEN.8xp', 'CUT.8xp', '2048.bin',
+                                           'GAMES.8xg', 'photo.png',
+                                           'EMPTY.8xp']);
+      // A name the file's name cannot give is marked where it can be typed.
+      const item = page.locator('#results [data-result]').nth(2);
+      assert.equal(await item.locator('[data-role="name"]')
+          .getAttribute('aria-invalid'), 'true');
+      assert.equal(await item.locator('[data-notice="group"]').count(), 0);
+      assert.equal(await page.locator('#results [data-notice="group"] ' +
+          '[data-role="wrap-anyway"]').isVisible(), true);
     },
   },
 ];
+
+// Checks a notice element against the module's notice.
+async function assertNotice(element, notice) {
+  if (!notice) {
+    assert.equal(await element.isHidden(), true, 'no notice');
+    return;
+  }
+  assert.equal(await element.getAttribute('data-notice'), notice.kind);
+  const [title, words, next] = await element.locator('p').allTextContents();
+  assert.deepEqual({ title, words, next },
+                   { title: notice.title, words: notice.text,
+                     next: notice.next });
+}
 
 // The page's own view of a state: what it shows and announces must be the
 // module's for the same arguments, and every download the native wrap8x's.
@@ -550,16 +746,29 @@ async function checkResults(page, state, files) {
   const fields = await fieldsOf(page);
   if (files.length === 1) {
     const [[name, input]] = files;
-    const options = optionsOfFields(fields);
+    const options = optionsOfFields(fields, name);
     const expected = wrap8x.convert(options, input);
+    await assertNotice(page.locator('#notice'), expected.notice);
+    const announcement = await announced(page);
+    if (await holds(page)) {
+      // Nothing is done with a file held back until the user says so.
+      assert.equal(expected.notice.hold, true);
+      assert.equal(await page.textContent('#status'), '');
+      assert.equal(await page.isHidden('#download'), true);
+      assert.equal(announcement.text,
+                   `${expected.notice.title} ${expected.notice.next}`);
+      return;
+    }
     assert.equal(await page.textContent('#status'), expected.status, name);
     assert.equal(await page.textContent('#detail'), expected.detail, name);
     assert.equal(await page.textContent('#name-warning'),
                  expected.name_warning, name);
+    const ready = expected.notice && !expected.notice.hold &&
+        expected.outcome_word === 'succeeded';
     const said = state.announce ? state.announce()
-        : [expected.status, expected.detail, expected.name_warning]
-            .filter((text) => text).join(' ');
-    const announcement = await announced(page);
+        : [ready ? expected.notice.title : '', expected.status,
+           ready ? '' : expected.notice?.title ?? '', expected.detail,
+           expected.name_warning].filter((words) => words).join(' ');
     assert.equal(announcement.text, said);
     if (state.repeat) assert.ok(announcement.emptiedFirst, 'said again');
     if (expected.outcome_word === 'succeeded') {
@@ -569,15 +778,24 @@ async function checkResults(page, state, files) {
     return;
   }
   assert.equal((await announced(page)).text, state.announce());
-  const items = page.locator('#results [data-result]');
   const made = {};
-  for (let i = 0; i < files.length; ++i) {
-    const [name, input] = files[i];
-    const options = optionsOfFields({
-      ...fields, name: name.replace(/\.[^.]*$/, ''),
-      direction: wrap8x.isVariableFile(input) ? 'from' : 'to',
+  for (const [name, input] of files) {
+    const item = page.locator('#results [data-result]', {
+      has: page.locator('.result-file', { hasText: new RegExp(
+          `^${name.replace(/[.()]/g, '\\$&')}$`) }),
     });
-    const item = items.nth(i);
+    assert.equal(await item.count(), 1, name);
+    const typed = await item.locator('[data-role="name"]').inputValue();
+    const direction = wrap8x.isVariableFile(input) ? 'from' : 'to';
+    const options = optionsOfFields({ ...fields, name: typed, direction },
+                                    name);
+    const expected = wrap8x.convert(options, input);
+    await assertNotice(item.locator('[data-notice]'), expected.notice);
+    if (await item.locator('[data-role="wrap-anyway"]').isVisible()) {
+      assert.equal(expected.notice.hold, true, name);
+      assert.equal(await item.locator('a[download]').count(), 0, name);
+      continue;
+    }
     const status = await item.locator('[data-role=status]').textContent();
     const link = item.locator('a[download]');
     const shown = { status, file_name: null };
@@ -595,25 +813,42 @@ async function checkResults(page, state, files) {
   }
 }
 
-for (const where of ['server', 'file']) {
+// A file name for a screenshot: the state's words, in letters and dashes.
+const slug = (words) => words.toLowerCase().replace(/[^a-z0-9]+/g, '-')
+    .replace(/^-|-$/g, '').slice(0, 48);
+
+// Every state at both sizes, from the server in both colour schemes and
+// from file:// in the light one; a screenshot of each from the server, as
+// a user sees it then.
+for (const [where, schemes] of [['server', SCHEMES], ['file', ['light']]]) {
   test(`each state of the page, from the ${where}, at a desktop's and a ` +
-       'phone\'s size', async (t) => {
+       `phone's size, in ${schemes.join(' and ')}`, async (t) => {
+    const shots = path.join(support.SCREENSHOT_DIR, 'states');
+    fs.mkdirSync(shots, { recursive: true });
     for (const [size, viewport] of Object.entries(VIEWPORTS)) {
-      const page = await open(urlOf(where), { viewport });
-      for (const state of STATES) {
-        await t.test(`${size}: ${state.what}`, async () => {
-          const files = state.files ? state.files() : [];
-          if (files.length) await give(page, files);
-          if (state.then) await state.then(page);
-          const wanted = [...(state.inView ?? ['#status']),
-                          ...(size === 'desktop' ? state.desktopInView ?? [] : [])];
-          assert.deepEqual(await notInView(page, wanted), [], 'in view');
-          if (state.check) await state.check(page);
-          if (files.length) await checkResults(page, state, files);
-          assert.deepEqual(await axeViolations(page), []);
-        });
+      for (const scheme of schemes) {
+        const page = await open(urlOf(where), { viewport, scheme });
+        for (const [index, state] of STATES.entries()) {
+          await t.test(`${size}, ${scheme}: ${state.what}`, async () => {
+            const files = state.files ? state.files() : [];
+            if (files.length) await give(page, files);
+            if (state.then) await state.then(page);
+            const wanted = [...(state.inView ?? ['#status']),
+                            ...(size === 'desktop' ? state.desktopInView ?? []
+                                                   : [])];
+            assert.deepEqual(await notInView(page, wanted), [], 'in view');
+            if (where === 'server') {
+              await page.screenshot({ path: path.join(shots,
+                  `${size}-${scheme}-${String(index).padStart(2, '0')}-` +
+                  `${slug(state.what)}.png`) });
+            }
+            if (state.check) await state.check(page);
+            if (files.length) await checkResults(page, state, files);
+            assert.deepEqual(await axeViolations(page), []);
+          });
+        }
+        await page.close();
       }
-      await page.close();
     }
   });
 }
@@ -624,7 +859,6 @@ test('the fields start at the command line\'s defaults', async () => {
   await give(page, [['HELLO.bin', input]]);
   assert.equal(await page.inputValue('#direction'), 'to');
   assert.equal(await page.inputValue('#name'), 'HELLO');
-  await page.click('#convert');
   const shown = await result(page);
   // Exactly `wrap8x HELLO`: no option given at all.
   const native = support.runNative(['HELLO'], input);
@@ -651,8 +885,11 @@ test('the options are kept for the next visit, and can be reset', async () => {
   support.assertSameAsNative(await result(page),
                              optionsOfFields(await fieldsOf(page)), input);
   await page.click('#reset');
+  // The name made from the file's name again, for a program now.
   const defaults = fieldsFor({ name: 'KEPT' });
   assert.deepEqual(await fieldsOf(page), defaults);
+  support.assertSameAsNative(await result(page), optionsOfFields(defaults),
+                             input);
   // What was kept is gone: a new visit starts at the defaults.
   await page.close();
   page = await open(`${origin}/`, { keepOptions: true });
@@ -660,35 +897,122 @@ test('the options are kept for the next visit, and can be reset', async () => {
   await page.close();
 });
 
-test('the hints give the sizes and the version rule as the module does',
-     async () => {
-       const page = await open();
-       const hint = async (id) => (await page.textContent(id))
-           .replace(/\s+/g, ' ');
-       assert.match(await hint('#name-hint'), new RegExp(
-           `Up to ${core.limits.name_size} capital letters`));
-       assert.match(await hint('#comment-hint'),
-                    new RegExp(`first ${core.limits.comment_size} bytes`));
-       // The version that a file made with each text stores.
-       const stored = (text) => wrap8x.convert({ name: 'V', mode: 'from' },
-           support.nativeFile({ name: 'V', version: text },
-                              new Uint8Array(0))).fields.version;
-       assert.match(await hint('#version-hint'), new RegExp(
-           `\\(300 gives ${stored('300')}, -1 gives ${stored('-1')}\\)\\.`));
-       await page.close();
-     });
+test('the hints give the sizes as the module does', async () => {
+  const page = await open();
+  const hint = async (id) => (await page.innerText(id)).replace(/\s+/g, ' ');
+  assert.match(await hint('#name-hint'), new RegExp(
+      `^Up to ${core.limits.name_size} capital letters and digits`));
+  await page.selectOption('#type', 'appv');
+  assert.match(await hint('#name-hint'), new RegExp(
+      `^Up to ${core.limits.name_size} letters and digits, .* small letters`));
+  assert.match(await hint('#comment-hint'),
+               new RegExp(`first ${core.limits.comment_size} bytes`));
+  await page.close();
+});
+
+test('a calculator name by default: a program\'s in capitals, an ' +
+     'application variable\'s as it is', async () => {
+  const page = await open();
+  const cases = [
+    ['big65k.bin', 'prgm', 'BIG65K', ''],
+    ['my game v2.bin', 'prgm', 'MYGAMEV2', ''],
+    ['stra\u00dfe_1.bin', 'prgm', 'STRASSE1', ''],
+    ['\u00c9cole.bin', 'prgm', 'COLE', ''],
+    ['averyverylongname.bin', 'protprgm', 'AVERYVER', ''],
+    ['9lives.bin', 'prgm', '',
+     '"9LIVES" begins with a digit, and a name on the calculator begins ' +
+     'with a letter: type a name.'],
+    ['---.bin', 'prgm', '',
+     '"---" has no letter or digit that a name on the calculator can ' +
+     'hold: type a name.'],
+    ['textures.bin', 'appv', 'textures', ''],
+    ['Oiram PK.bin', 'appv', 'OiramPK', ''],
+  ];
+  for (const [fileName, type, name, problem] of cases) {
+    await page.selectOption('#type', type);
+    const input = support.counting(7);
+    await give(page, [[fileName, input]]);
+    assert.equal(await page.inputValue('#name'), name, fileName);
+    assert.equal(await page.textContent('#name-source'),
+                 `From the file ${fileName}.`);
+    assert.equal(await page.isVisible('#name-problem'), problem !== '');
+    if (problem) {
+      assert.equal(await page.textContent('#name-problem'), problem);
+      assert.equal(await page.getAttribute('#name', 'aria-invalid'), 'true');
+    } else {
+      // No warning for the name made: the calculator takes it as it is.
+      assert.equal(await page.textContent('#name-warning'), '', fileName);
+      support.assertSameAsNative(await result(page), optionsOfFields(
+          await fieldsOf(page), fileName), input);
+    }
+  }
+  // The type changed: the name made again, while it is the one made.
+  await give(page, [['Tiles.bin', support.counting(3)]]);
+  assert.equal(await page.inputValue('#name'), 'Tiles');
+  await page.selectOption('#type', 'prgm');
+  assert.equal(await page.inputValue('#name'), 'TILES');
+  // A program's small letters are warned of, and a typed name is kept.
+  await page.fill('#name', 'Tiles');
+  assert.match(await page.textContent('#name-warning'),
+               /^A program whose name has small letters \(i, l, e and s\)/);
+  await page.selectOption('#type', 'appv');
+  assert.equal(await page.inputValue('#name'), 'Tiles');
+  assert.equal(await page.textContent('#name-warning'), '');
+  await page.close();
+});
+
+test('each kind of file is said before anything is done with it, and ' +
+     'wrapped only when asked, as the command line wraps it', async () => {
+  const page = await open();
+  const kinds = [
+    ['empty', 'EMPTY.8xp', new Uint8Array(0)],
+    ['other_model', 'START.83p', text('**TI83**\x1a\n\0 program')],
+    ['group', 'GAMES.8xg', GROUP()],
+    ['other_type', 'PIC1.8xi', support.nativeFile(
+        { name: 'P' }, support.counting(10)).map((b, i) => (i === 59 ? 7 : b))],
+    ['flash', 'APP.8ek', text('**TIFL**\x01\x02 app')],
+    ['archive', 'games.zip', text('PK\x03\x04 packed')],
+    ['image', 'screen.png', bytesOf('\x89PNG\r\n\x1a\n pixels')],
+    ['image', 'photo.jpg', new Uint8Array([0xff, 0xd8, 0xff, 0xe0, 1, 2])],
+    ['image', 'anim.gif', text('GIF89a frames')],
+    ['document', 'listing.pdf', text('%PDF-1.7 pages')],
+    ['source', 'TICKTOE.txt.8xp', text('\ufeff"Tic Tac Toe\nClrHome\n')],
+    ['misnamed', 'PROG.8xp', new Uint8Array([0, 0xc9, 1, 2])],
+  ];
+  for (const [kind, fileName, input] of kinds) {
+    await give(page, [[fileName, input]]);
+    const expected = wrap8x.convert({ name: 'X', inputName: fileName }, input);
+    assert.equal(expected.notice.kind, kind, fileName);
+    await assertNotice(page.locator('#notice'), expected.notice);
+    assert.equal(await page.getAttribute('#notice', 'data-tone'), 'held');
+    assert.equal(await page.isHidden('#download'), true, fileName);
+    assert.equal(await page.textContent('#status'), '', fileName);
+    await page.click('#wrap-anyway');
+    const fields = await fieldsOf(page);
+    assert.equal(fields.direction, 'to');
+    support.assertSameAsNative(await result(page),
+                               optionsOfFields(fields, fileName), input);
+  }
+  assert.deepEqual(await axeViolations(page), []);
+  await page.close();
+});
 
 test('each row of the conformance table that the page can say, as the ' +
      'native wrap8x', async (t) => {
   const page = await open();
   for (const row of support.conformanceRows(wrap8x).filter(pageCanSay)) {
     await t.test(row.what, async () => {
-      const file = row.options.mode === 'from' ? 'INPUT.8xp' : 'INPUT.bin';
+      const file = row.options.inputName ??
+          (row.options.mode === 'from' ? 'INPUT.8xp' : 'INPUT.bin');
       const { shown } = await convertAndCompare(page, file, row.input,
                                                 fieldsFor(row.options));
       assert.equal(shown.status, row.status);
       if (row.detail !== null) {
         assert.equal(await page.textContent('#detail'), row.detail);
+      }
+      if (row.notice !== undefined && row.notice !== null) {
+        assert.equal(await page.getAttribute('#notice', 'data-notice'),
+                     row.notice);
       }
     });
   }
@@ -727,8 +1051,8 @@ test('a variable file is extracted at once, and its download renamed as ' +
   support.assertSameAsNative(shown, { name: 'SAVE', mode: 'from' }, file);
   assert.equal(shown.file_name, 'SAVE.bin');
   assert.deepEqual(await infoFields(page), {
-    name: 'MY_VAR', type: 'appv (21)', version: '255', archived: 'yes',
-    comment: 'Saved game', payload_length: '1,234 bytes',
+    name: 'MY_VAR', type: 'Application variable', archived: 'Archive',
+    version: '255', comment: 'Saved game', payload_length: '1,234 bytes',
   });
   await page.fill('#name', 'OTHER');
   const renamed = await result(page);
@@ -741,77 +1065,159 @@ test('a variable file is extracted at once, and its download renamed as ' +
   await page.close();
 });
 
-test('the switch forces the other direction, and an edited option waits ' +
-     'for Convert', async () => {
+test('the switch forces the other direction, and every change converts ' +
+     'again at once', async () => {
   const page = await open();
   // A raw file extracted: not a variable file.
   await convertAndCompare(page, 'RAW.bin', support.counting(50),
                           fieldsFor({ name: 'RAW', mode: 'from' }));
   assert.equal(await page.textContent('#status'), 'Conversion failed.');
+  assert.equal(await page.getAttribute('#notice', 'data-notice'),
+               'not_variable');
   assert.match(await page.textContent('#detail'),
                /^This is not a variable file: it begins with "\\x00\\x01/);
-  // A variable file wrapped again, as a payload.
+  // A variable file wrapped again, as a payload, as each option changes,
+  // with nothing to press.
   const file = support.nativeFile({ name: 'A' }, support.counting(20));
   await give(page, [['A.8xp', file]]);
   assert.equal(await page.inputValue('#direction'), 'from');
   await page.selectOption('#direction', 'to');
-  await page.selectOption('#type', 'prgm');
-  // The file shown is no longer the one the options describe, and that is
-  // said.
-  assert.equal(await page.isHidden('#download'), true);
-  const stale = 'The options have changed: press Convert to make the file ' +
-      'again.';
-  assert.equal(await page.textContent('#placeholder'), stale);
-  assert.equal((await announced(page)).text, stale);
-  await page.click('#convert');
+  assert.equal(await page.inputValue('#name'), 'A');
+  for (const [field, value] of [['#type', 'prgm'], ['#mem', 'arc'],
+                                ['#version', '3'], ['#comment', 'again'],
+                                ['#name', 'AGAIN']]) {
+    if (field === '#type' || field === '#mem') {
+      await page.selectOption(field, value);
+    } else {
+      await page.fill(field, value);
+    }
+    assert.equal(await page.isVisible('#download'), true, field);
+    support.assertSameAsNative(await result(page), optionsOfFields(
+        await fieldsOf(page), 'A.8xp'), file);
+  }
   const shown = await result(page);
-  support.assertSameAsNative(shown, optionsOfFields(
-      fieldsFor({ name: 'A', mode: 'to', type: 'prgm' })), file);
   // A file's own bytes are what the largest payload leaves of the buffer.
   assert.equal(shown.output.length,
                file.length + core.limits.buffer_capacity -
                    core.limits.max_payload);
+  assert.equal(await page.textContent('#command-line'),
+               'wrap8x AGAIN -if A.8xp -type prgm -mem arc -version 3 ' +
+               '-comment again');
   await page.close();
 });
 
-test('every real file, extracted as the native wrap8x does', async (t) => {
+test('words for people: the options as they are called, the calculators ' +
+     'named, the command line\'s spelling in its own line', async () => {
   const page = await open();
-  await support.walkCorpus(t, async (entry, input) => {
-    await give(page, [[entry.file, input]]);
-    const direction = await page.inputValue('#direction');
-    assert.equal(direction, entry.signature_ok === 'yes' ? 'from' : 'to',
-                 entry.file);
-    if (direction !== 'from') return false;
-    const base = entry.file.replace(/\.[^.]*$/, '');
-    const shown = await result(page);
-    const options = { name: base, mode: 'from' };
-    const native = support.assertSameAsNative(shown, options, input);
-    // What the page shows of the file is what the module says.
-    const module = wrap8x.convert(options, input);
-    assert.equal(await page.textContent('#detail'), module.detail);
-    assert.equal(await page.locator('#hex [data-part]').count(),
-                 module.parts.length, entry.file);
-    if (native.status !== 0) {
-      assert.equal(await page.isHidden('#info'), true, entry.file);
-      return false;
+  const texts = (id) => page.$$eval(`#${id} option`,
+      (options) => options.map((o) => [o.value, o.textContent]));
+  for (const option of ['type', 'mem']) {
+    const offered = await texts(option);
+    assert.deepEqual(offered.map(([value]) => value).sort(),
+                     [...optionOf(option).keywords].sort());
+    for (const [value, words] of offered) {
+      assert.equal(words, WORDS[option][value]);
     }
-    const fields = await infoFields(page);
-    const expected = support.manifestFields(entry, native.output);
-    assert.deepEqual(fields, infoOf(module.fields), entry.file);
-    assert.equal(fields.name, expected.name, entry.file);
-    assert.equal(fields.version, String(expected.version), entry.file);
-    assert.ok(fields.type.endsWith(`(${expected.type})`) ||
-              fields.type === String(expected.type), entry.file);
-    return true;
+  }
+  assert.deepEqual(await texts('direction'), [['to', WORDS.mode.to],
+                                              ['from', WORDS.mode.from]]);
+  assert.match(await page.textContent('header'),
+               /TI-83 Plus and TI-84 Plus \(all models\)/);
+  await page.selectOption('#type', 'prgm');
+  await page.selectOption('#mem', 'arc');
+  await give(page, [['my prog.bin', support.counting(5)]]);
+  assert.equal(await page.textContent('#command-line'),
+               "wrap8x MYPROG -if 'my prog.bin' -type prgm -mem arc");
+  // The command line's words are in that line, and in the look inside's
+  // values, and nowhere else the user reads.
+  const read = await page.evaluate(() => {
+    const copy = document.body.cloneNode(true);
+    copy.querySelectorAll('#command, #hex-view, select, script')
+        .forEach((e) => e.remove());
+    return copy.innerText;
   });
+  assert.doesNotMatch(read, /\b(prgm|protprgm|appv|arc)\b|\((to|from)\)/);
   await page.close();
 });
+
+test('the byte table stays readable on a phone and at 400% zoom', async () => {
+  // At 400% a desktop's window is a quarter as wide and high.
+  for (const viewport of [VIEWPORTS.phone, { width: 320, height: 200 }]) {
+    const page = await open(`${origin}/`, { viewport });
+    await give(page, [['BROKEN.8xp', brokenFile()]]);
+    const widths = await page.$$eval('#hex tbody tr', (rows) => rows.map(
+        (row) => [row.getBoundingClientRect().width,
+                  row.querySelector('td.bytes').getBoundingClientRect().width]));
+    for (const [row, bytes] of widths) {
+      assert.ok(bytes >= row * 0.8, `bytes ${bytes} of a row ${row} wide`);
+    }
+    const scroll = await page.evaluate(() =>
+      document.documentElement.scrollWidth - document.documentElement.clientWidth);
+    assert.equal(scroll, 0);
+    assert.deepEqual(await notInView(page, ['#hex [data-part="checksum"]']), []);
+    assert.deepEqual(await axeViolations(page), []);
+    await page.close();
+  }
+});
+
+test('every real file, said and converted as the native wrap8x does',
+     async (t) => {
+       const page = await open();
+       await support.walkCorpus(t, async (entry, input) => {
+         await give(page, [[entry.file, input]]);
+         const base = entry.file.replace(/\.[^.]*$/, '');
+         const direction = await page.inputValue('#direction');
+         assert.equal(direction, entry.signature_ok === 'yes' ? 'from' : 'to',
+                      entry.file);
+         const said = wrap8x.convert({ name: base, mode: direction,
+                                       inputName: entry.file }, input);
+         if (said.notice) {
+           assert.equal(await page.getAttribute('#notice', 'data-notice'),
+                        said.notice.kind, entry.file);
+         }
+         if (await holds(page)) {
+           // Wrapped when asked, and extracted when asked, as the program
+           // does each.
+           await page.click('#wrap-anyway');
+           support.assertSameAsNative(await result(page), optionsOfFields(
+               await fieldsOf(page), entry.file), input);
+           await page.selectOption('#direction', 'from');
+           await page.fill('#name', base);
+           support.assertSameAsNative(await result(page),
+                                      { name: base, mode: 'from' }, input);
+           return false;
+         }
+         if (direction !== 'from') return false;
+         const shown = await result(page);
+         const options = { name: base, mode: 'from' };
+         const native = support.assertSameAsNative(shown, options, input);
+         // What the page shows of the file is what the module says.
+         const module = wrap8x.convert(options, input);
+         assert.equal(await page.textContent('#detail'), module.detail);
+         assert.equal(await page.locator('#hex [data-part]').count(),
+                      module.parts.length, entry.file);
+         if (native.status !== 0) {
+           assert.equal(await page.isHidden('#info'), true, entry.file);
+           return false;
+         }
+         const fields = await infoFields(page);
+         const expected = support.manifestFields(entry, native.output);
+         assert.deepEqual(fields, infoOf(module.fields), entry.file);
+         assert.equal(fields.name, expected.name, entry.file);
+         assert.equal(fields.version, String(expected.version), entry.file);
+         return true;
+       });
+       await page.close();
+     });
 
 test('the look inside a file: each part where the file has it, with its ' +
      'bytes and the checks marked', async () => {
   const page = await open();
   const file = GUESS();
   await give(page, [['GUESS.8xp', file]]);
+  // A file that reads opens it only when asked.
+  assert.equal(await page.evaluate(
+      () => document.getElementById('hex-view').open), false);
   await page.click('#hex-view summary');
   const rows = await page.$$eval('#hex tbody tr', (trs) => trs.map((tr) => ({
     part: tr.getAttribute('data-part'),
@@ -855,14 +1261,59 @@ test('files dropped anywhere on the page are taken, one or three',
                       ['TWO.bin', support.counting(2)],
                       ['DROP.8xp', file]];
        await dropOn(page, three);
-       await checkResults(page, {
-         announce: () => '3 files: 3 converted.',
-       }, three);
+       await checkResults(page, { announce: () => '3 files: 3 made.' },
+                          three);
        // The one file's result is gone, and each file has its own.
        assert.equal(await page.isHidden('#download'), true);
        assert.equal(await page.locator('#results [data-result]').count(), 3);
        await page.close();
      });
+
+test('several files: each name edited beside its result, each failure ' +
+     'looked inside, each file held back wrapped when asked', async () => {
+  const page = await open();
+  const hello = support.counting(33);
+  const group = GROUP();
+  await give(page, [['HELLO.bin', hello], ['BROKEN.8xp', brokenFile()],
+                    ['GAMES.8xg', group]]);
+  assert.equal(await page.textContent('#batch-status'),
+               '3 files: 1 made, 1 failed, 1 not wrapped.');
+  const item = (name) => page.locator('#results [data-result]', {
+    has: page.locator('.result-file', { hasText: name }) });
+  // A name typed converts that file again, and the zip with it.
+  await item('HELLO.bin').locator('[data-role="name"]').fill('WORLD');
+  const renamed = await save(page, item('HELLO.bin').locator('a[download]'));
+  assert.equal(renamed.name, 'WORLD.8xp');
+  support.assertSameAsNative({ status: 'Conversion succeeded.',
+    file_name: renamed.name, output: renamed.output },
+                             { name: 'WORLD', inputName: 'HELLO.bin' }, hello);
+  const zip = unzipSync(new Uint8Array(
+      (await save(page, page.locator('#download-all'))).output));
+  assert.deepEqual(Object.keys(zip), ['WORLD.8xp']);
+  // A failure's look inside, at its wrong part.
+  const broken = item('BROKEN.8xp');
+  assert.equal(await broken.locator('[data-notice]').getAttribute(
+      'data-notice'), 'damaged');
+  await broken.locator('summary').click();
+  assert.equal(await broken.locator('[data-part="checksum"] [data-check]')
+      .getAttribute('data-check'), 'wrong');
+  // The group, wrapped as the command line wraps it.
+  await item('GAMES.8xg').locator('[data-role="wrap-anyway"]').click();
+  assert.equal(await page.evaluate(() => document.activeElement
+      .getAttribute('data-role')), 'status');
+  const wrapped = await save(page, item('GAMES.8xg').locator('a[download]'));
+  support.assertSameAsNative({ status: 'Conversion succeeded.',
+    file_name: wrapped.name, output: wrapped.output },
+                             { name: 'GAMES', inputName: 'GAMES.8xg' }, group);
+  assert.equal(await page.textContent('#batch-status'),
+               '3 files: 2 made, 1 failed.');
+  // The order stays as it was: what was first is where it was.
+  assert.deepEqual(await page.$$eval('#results .result-file',
+      (elements) => elements.map((e) => e.textContent)),
+                   ['BROKEN.8xp', 'GAMES.8xg', 'HELLO.bin']);
+  assert.deepEqual(await axeViolations(page), []);
+  await page.close();
+});
 
 test('every field has a label, the file input is no second button, and ' +
      'the keyboard reaches everything', async () => {
@@ -874,14 +1325,20 @@ test('every field has a label, the file input is no second button, and ' +
   assert.equal(tree.match(/button "Choose files/g).length, 1, tree);
   assert.doesNotMatch(tree, /Choose File|No file chosen"/, tree);
 
-  // The drop area is the first stop, and Enter or Space opens the file
-  // chooser (each on a page of its own: a page opens one at a time).
+  // The drop area is the first stop, after the install button where the
+  // browser offers it, and Enter or Space opens the file chooser (each on a
+  // page of its own: a page opens one at a time).
   for (const key of ['Space', 'Enter']) {
     const keyed = key === 'Enter' ? page : await open();
     // Listening before any key is pressed: playwright takes over the
     // page's file chooser only once it has been asked to.
     const chooser = keyed.waitForEvent('filechooser');
     await keyed.keyboard.press('Tab');
+    if (await keyed.isVisible('#install')) {
+      assert.equal(await keyed.evaluate(() => document.activeElement.id),
+                   'install');
+      await keyed.keyboard.press('Tab');
+    }
     assert.equal(await keyed.evaluate(() => document.activeElement.id), 'drop');
     await keyed.keyboard.press(key);
     await (await chooser).setFiles({ name: 'KEYS.bin', mimeType: 'text/plain',
@@ -903,9 +1360,13 @@ test('every field has a label, the file input is no second button, and ' +
   assert.deepEqual(order, ['direction', 'name', 'type', 'mem', 'version',
                            'comment', 'convert', 'reset', 'download',
                            'summary']);
-  await page.focus('#convert');
+  // Enter in a field converts, as Convert does, and says so again.
+  await page.evaluate(() => { window.announced = []; });
+  await page.focus('#version');
   await page.keyboard.press('Enter');
-  assert.equal(await page.textContent('#status'), 'Conversion succeeded.');
+  const said = await announced(page);
+  assert.equal(said.text, 'Conversion succeeded.');
+  assert.ok(said.emptiedFirst);
   await page.close();
 });
 
@@ -966,12 +1427,41 @@ test('no control is cut at 320 pixels, and buttons keep their border in ' +
   await page.close();
 });
 
+test('no script that the page needs blocks its first render', async () => {
+  const page = await open();
+  const scripts = await page.$$eval('script[src]', (elements) =>
+    elements.map((e) => [e.getAttribute('src'), e.defer || e.async]));
+  assert.deepEqual(scripts, [['wrap8x.js', true], ['zip.js', true],
+                             ['page.js', true]]);
+  // As the browser itself tells them: not one of them held the first paint.
+  const statuses = await page.evaluate(() => performance
+      .getEntriesByType('resource')
+      .filter((entry) => entry.initiatorType === 'script')
+      .map((entry) => [new URL(entry.name).pathname, entry.renderBlockingStatus]));
+  assert.deepEqual(statuses.sort(), [['/page.js', 'non-blocking'],
+                                     ['/wrap8x.js', 'non-blocking'],
+                                     ['/zip.js', 'non-blocking']]);
+  await page.close();
+});
+
 test('after one visit over http the page opens and converts offline, and ' +
      'can be installed; from file:// it needs no worker', async () => {
-  const browser = await launch({ serviceWorkers: 'allow' });
+  // With its HTTP cache, from which the worker takes what the page loaded.
+  const browser = await launch({ serviceWorkers: 'allow', route: false });
   try {
+    const first = served.length;
     let page = await open(`${origin}/`, { browser });
     await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+    // The worker kept what the page had loaded: no file came twice.
+    const times = {};
+    for (const request of served.slice(first)) {
+      times[request] = (times[request] ?? 0) + 1;
+    }
+    for (const file of ['/', '/page.css', '/page.js', '/wrap8x.js', '/zip.js',
+                        '/manifest.webmanifest']) {
+      assert.equal(times[file], 1, `${file}: ${JSON.stringify(times)}`);
+    }
+    assert.equal(times['/index.html'], undefined, JSON.stringify(times));
     await page.reload();
     await page.waitForSelector('body[data-ready="true"]');
     assert.equal(await page.evaluate(
@@ -1013,32 +1503,67 @@ test('after one visit over http the page opens and converts offline, and ' +
   }
 });
 
+test('the install button shows only where the browser offers to install ' +
+     'the page', async () => {
+  // From disk the page has no manifest, and no browser offers it.
+  const local = await open(fileUrl());
+  assert.equal(await local.isHidden('#install'), true);
+  await local.close();
+  const shots = path.join(support.SCREENSHOT_DIR, 'states');
+  fs.mkdirSync(shots, { recursive: true });
+  for (const [size, viewport] of Object.entries(VIEWPORTS)) {
+    for (const scheme of SCHEMES) {
+      const page = await open(`${origin}/`, { viewport, scheme });
+      // Headless Chromium offers it over http, once it has looked at the
+      // manifest; here the offer, as the browser makes it, comes again with
+      // a prompt() that tells it was called.
+      const kept = await page.evaluate(() => {
+        const offer = new Event('beforeinstallprompt', { cancelable: true });
+        offer.prompt = () => { window.prompted = true; };
+        window.dispatchEvent(offer);
+        return offer.defaultPrevented;
+      });
+      assert.equal(kept, true, 'the offer kept for the button');
+      assert.deepEqual(await notInView(page, ['#install']), []);
+      await page.screenshot({
+        path: path.join(shots, `${size}-${scheme}-install-offered.png`) });
+      assert.deepEqual(await axeViolations(page), []);
+      await page.click('#install');
+      assert.equal(await page.evaluate(() => window.prompted), true);
+      assert.equal(await page.isHidden('#install'), true);
+      await page.close();
+    }
+  }
+});
+
 test('screenshots: desktop, phone, several files and the look inside',
      async () => {
        fs.mkdirSync(support.SCREENSHOT_DIR, { recursive: true });
-       // A program made with options chosen, then extracted, at each size.
+       // A program made with options chosen, at each size; a variable file
+       // that is ready as it is.
        const options = async (page) => {
          await page.selectOption('#type', 'prgm');
          await page.selectOption('#mem', 'arc');
          await page.fill('#version', '1');
          await page.fill('#comment', 'Guess the number');
        };
+       const several = () => [
+         ['HELLO.bin', support.counting(100)], ['GUESS.8xp', GUESS()],
+         ['SCORES.bin', support.counting(64, 9)], ['BROKEN.8xp', brokenFile()],
+         ['QUAD.8xp', text(':ClrHome\n:Disp "HELLO"\n')]];
        const shots = [
          ['desktop', VIEWPORTS.desktop, options,
-          [['GUESSNUM.bin', support.counting(1681, 3)]]],
+          [['guessnum.bin', support.counting(1681, 3)]]],
          ['phone', VIEWPORTS.phone, null, [['GUESS.8xp', GUESS()]]],
-         ['several', VIEWPORTS.desktop, null,
-          [['HELLO.bin', support.counting(100)], ['GUESS.8xp', GUESS()],
-           ['SCORES.bin', support.counting(64, 9)]]],
+         ['several', VIEWPORTS.desktop, null, several()],
          // Tall enough for the whole table in the result's column.
          ['hex', { width: 1280, height: 1360 }, null, [['GUESS.8xp', GUESS()]]],
          ['desktop-dark', VIEWPORTS.desktop, options,
-          [['GUESSNUM.bin', support.counting(1681, 3)]], 'dark'],
+          [['guessnum.bin', support.counting(1681, 3)]], 'dark'],
          ['phone-dark', VIEWPORTS.phone, null, [['GUESS.8xp', GUESS()]], 'dark'],
        ];
        for (const [name, viewport, prepare, files, scheme] of shots) {
-         const page = await open(`${origin}/`, { viewport });
-         if (scheme) await page.emulateMedia({ colorScheme: scheme });
+         const page = await open(`${origin}/`, { viewport, scheme });
          if (prepare) await prepare(page);
          await give(page, files);
          if (name === 'hex') await page.click('#hex-view summary');
@@ -1051,23 +1576,61 @@ test('screenshots: desktop, phone, several files and the look inside',
        }
      });
 
-test('the page\'s own policy refuses every connection, from http and file',
-     async () => {
-       for (const url of [`${origin}/`, fileUrl()]) {
-         const page = await open(url);
-         const before = problems.length;
-         // Even to the server the page came from: the policy allows data:
-         // only (where the module is), so nothing can be sent anywhere.
-         const outcome = await page.evaluate((probe) => fetch(probe).then(
-             () => 'sent', () => 'refused'), `${origin}/probe`);
-         assert.equal(outcome, 'refused', url);
-         assert.ok(problems.slice(before).some((p) => /Content Security Policy/.test(p)),
-                   problems.slice(before).join('\n'));
-         problems.splice(before);
-         await page.close();
-       }
-       assert.equal(served.includes('/probe'), false);
-     });
+test('the page\'s own policy lets it reach no server, its own included, ' +
+     'from http and file', async () => {
+  const page = await open();
+  const policy = Object.fromEntries((await page.getAttribute(
+      'meta[http-equiv="Content-Security-Policy"]', 'content'))
+      .split(';').map((directive) => directive.trim().split(/\s+/))
+      .map(([name, ...sources]) => [name, sources]));
+  // Nothing to send with: no connection but to data: (the module), no
+  // image but from data: (the icon), and nothing else but the page's own
+  // files; every other kind of request falls back to 'none'.
+  assert.deepEqual(policy['default-src'], ["'none'"]);
+  assert.deepEqual(policy['connect-src'], ['data:']);
+  assert.deepEqual(policy['img-src'], ['data:']);
+  for (const name of ['font-src', 'media-src', 'frame-src', 'object-src',
+                      'child-src', 'prefetch-src']) {
+    assert.equal(policy[name], undefined, name);
+  }
+  assert.deepEqual(policy['form-action'], ["'none'"]);
+  await page.close();
+  for (const url of [`${origin}/`, fileUrl()]) {
+    const tried = await open(url);
+    const before = problems.length;
+    // Each way a page sends something: refused before it leaves, even to
+    // the server the page came from.
+    const outcomes = await tried.evaluate(async (to) => {
+      const image = new Image();
+      const loaded = new Promise((resolve) => {
+        image.onload = () => resolve('sent');
+        image.onerror = () => resolve('refused');
+      });
+      image.src = `${to}/probe-image?leak=1`;
+      return {
+        fetch: await fetch(`${to}/probe-fetch?leak=1`)
+            .then(() => 'sent', () => 'refused'),
+        image: await loaded,
+        beacon: (() => {
+          try {
+            return navigator.sendBeacon(`${to}/probe-beacon`, 'leak')
+              ? 'queued' : 'refused';
+          } catch (error) {
+            return 'refused';
+          }
+        })(),
+      };
+    }, origin);
+    assert.equal(outcomes.fetch, 'refused', url);
+    assert.equal(outcomes.image, 'refused', url);
+    assert.ok(problems.slice(before).some((p) => /Content Security Policy/.test(p)),
+              problems.slice(before).join('\n'));
+    problems.splice(before);
+    await tried.close();
+  }
+  // Whatever the beacon said, nothing reached the server.
+  assert.deepEqual(served.filter((request) => request.includes('probe')), []);
+});
 
 test('no request left 127.0.0.1, and the page reported no error', () => {
   assert.deepEqual(leaving, []);
@@ -1077,8 +1640,7 @@ test('no request left 127.0.0.1, and the page reported no error', () => {
   // The page fetches its own files and nothing else.
   const paths = new Set(served);
   assert.deepEqual([...paths].sort(), [
-    '/', '/LICENSE', '/LICENSE.fflate', '/icon.svg', '/index.html',
-    '/manifest.webmanifest', '/page.css', '/page.js', '/sw.js', '/wrap8x.js',
-    '/zip.js']);
+    '/', '/manifest.webmanifest', '/page.css', '/page.js', '/sw.js',
+    '/wrap8x.js', '/zip.js']);
   assert.deepEqual(problems, []);
 });
