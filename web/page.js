@@ -251,7 +251,9 @@
     form.classList.toggle('appvar', typeSelect.value === KEEPS_CASE);
     toOptions.hidden = from ||
         (several && inputs.every((input) => input.mode === 'from'));
-    convertButton.hidden = from;
+    // Nothing to convert while the one file is held back: its notice says
+    // what to do.
+    convertButton.hidden = from || (inputs.length === 1 && inputs[0].held);
     convertButton.disabled = inputs.length === 0;
   }
 
@@ -471,9 +473,17 @@
     hexView.hidden = result.parts.length === 0;
     const wrongRow = showParts(hex, result.parts, fileOf(input),
                                result.notice?.marked);
-    // A failure opens the look inside at the first part that is wrong.
-    if (!succeeded(result) && result.parts.length > 0) {
-      hexView.open = true;
+    // A failure opens the look inside, in a box of its own below the
+    // verdict, at the first part that is wrong.
+    const failure = !succeeded(result) && result.parts.length > 0;
+    hexView.open = failure;
+    hex.classList.toggle('failure', failure);
+    if (failure) {
+      hex.tabIndex = 0;
+      hex.setAttribute('role', 'region');
+    } else {
+      hex.removeAttribute('tabindex');
+      hex.removeAttribute('role');
     }
     const said = [ready ? result.notice.title : '', result.status,
                   ready ? '' : result.notice?.title ?? '', result.detail,
@@ -564,7 +574,9 @@
         held || nameRefused(result) ? '' : result.detail;
     part('name-warning').textContent = held ? '' : result.name_warning;
     const name = part('name');
-    name.closest('.item-name').hidden = held;
+    // A name to type where it makes a file, or is what failed.
+    name.closest('.item-name').hidden = held ||
+        (!succeeded(result) && !nameRefused(result));
     name.previousElementSibling.textContent = input.mode === 'from'
         ? 'Name of the download' : 'Name on the calculator';
     if (name.value !== input.name) name.value = input.name;
@@ -675,16 +687,24 @@
       nameInput.focus({ preventScroll: true });
       return;
     }
-    if (user) bringIntoView();
-    // The first wrong part in view, in the result's own scroll box too.
-    if (row) row.scrollIntoView({ block: 'nearest' });
+    // A failure from its verdict on, on every screen.
+    if (user || row) bringIntoView(Boolean(row));
+    if (row) {
+      // The first wrong part in the middle of the parts' box, which alone
+      // scrolls.
+      const box = hex.getBoundingClientRect();
+      const at = row.getBoundingClientRect();
+      hex.scrollTop += at.top - box.top - (box.height - at.height) / 2;
+    }
   }
 
   // A result that the user asked for, read from its top: on a narrow screen
-  // scrolled to, with the focus there; on a wide one, its column in view.
-  function bringIntoView() {
+  // (or for a failure, on any) scrolled to, with the focus there on a narrow
+  // one; on a wide one, its column in view.
+  function bringIntoView(top = false) {
     resultPanel.scrollTop = 0;
-    resultPanel.scrollIntoView({ block: wide.matches ? 'nearest' : 'start' });
+    resultPanel.scrollIntoView(
+        { block: wide.matches && !top ? 'nearest' : 'start' });
     if (!wide.matches) resultPanel.focus({ preventScroll: true });
   }
 

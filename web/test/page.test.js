@@ -590,7 +590,7 @@ const STATES = [
   {
     what: 'a file whose checksum is wrong, opened at its wrong part',
     files: () => [['BROKEN.8xp', brokenFile()]],
-    inView: ['#hex [data-part="checksum"]'],
+    inView: ['#notice', '#status', '#hex [data-part="checksum"]'],
     async check(page) {
       assert.equal(await page.getAttribute('#notice', 'data-notice'),
                    'damaged');
@@ -607,7 +607,8 @@ const STATES = [
   {
     what: 'a file whose data-section length was changed: both lengths marked',
     files: () => [['LENGTH.8xp', changedLength()]],
-    inView: ['#hex [data-part="data_length"]'],
+    inView: ['#notice', '#hex [data-part="data_length"]',
+             '#hex [data-part="variable_data_length"]'],
     async check(page) {
       assert.match(await page.textContent('#notice-text'),
                    /The data-section length \(offset 53\) says .* the variable /);
@@ -833,15 +834,15 @@ for (const [where, schemes] of [['server', SCHEMES], ['file', ['light']]]) {
             const files = state.files ? state.files() : [];
             if (files.length) await give(page, files);
             if (state.then) await state.then(page);
-            const wanted = [...(state.inView ?? ['#status']),
-                            ...(size === 'desktop' ? state.desktopInView ?? []
-                                                   : [])];
-            assert.deepEqual(await notInView(page, wanted), [], 'in view');
             if (where === 'server') {
               await page.screenshot({ path: path.join(shots,
                   `${size}-${scheme}-${String(index).padStart(2, '0')}-` +
                   `${slug(state.what)}.png`) });
             }
+            const wanted = [...(state.inView ?? ['#status']),
+                            ...(size === 'desktop' ? state.desktopInView ?? []
+                                                   : [])];
+            assert.deepEqual(await notInView(page, wanted), [], 'in view');
             if (state.check) await state.check(page);
             if (files.length) await checkResults(page, state, files);
             assert.deepEqual(await axeViolations(page), []);
