@@ -80,15 +80,16 @@ Outcome run_on_memory(const std::vector<const char*>& argv,
 // The variable file that a result lays out, and its fields where it was
 // decoded: the file read in the direction from, the file made in the
 // direction to, decoded again.
-struct FileRead {
+struct LaidOutFile {
   std::vector<LaidOutPart> parts;
   std::optional<VariableHeader> header;
   uint32_t payload_length = 0;
 };
 
-FileRead read_file(const Conversion& conversion, const DecodeReport& report,
-                   Outcome outcome, const std::vector<uint8_t>& output) {
-  FileRead read;
+LaidOutFile lay_out_file(const Conversion& conversion,
+                         const DecodeReport& report, Outcome outcome,
+                         const std::vector<uint8_t>& output) {
+  LaidOutFile read;
   if (conversion.options.direction == Direction::FROM) {
     if (outcome != Outcome::SUCCEEDED && outcome != Outcome::FAILED) {
       return read;
@@ -116,18 +117,14 @@ FileRead read_file(const Conversion& conversion, const DecodeReport& report,
 
 void write_limits(JsonWriter& json) {
   json.begin_object()
-      .key("buffer_capacity")
-      .number(BUFFER_CAPACITY)
+      .member("buffer_capacity", BUFFER_CAPACITY)
       .key("read_limit")
       // read_input() reads one byte past the buffer's room to tell that
       // the input does not fit.
       .number(int64_t{BUFFER_CAPACITY} + 1)
-      .key("max_payload")
-      .number(MAX_PAYLOAD)
-      .key("name_size")
-      .number(NAME_SIZE)
-      .key("comment_size")
-      .number(COMMENT_SIZE)
+      .member("max_payload", MAX_PAYLOAD)
+      .member("name_size", NAME_SIZE)
+      .member("comment_size", COMMENT_SIZE)
       .end_object();
 }
 
@@ -141,10 +138,8 @@ void write_bytes(JsonWriter& json, const std::string& bytes) {
     hex.push_back(digits[byte & 0x0F]);
   }
   json.begin_object()
-      .key("display")
-      .string(display_form(bytes))
-      .key("hex")
-      .string(hex)
+      .member("display", display_form(bytes))
+      .member("hex", hex)
       .end_object();
 }
 
@@ -155,18 +150,12 @@ void write_fields(JsonWriter& json, const VariableHeader& header,
   write_bytes(json, name_text(header.name));
   json.key("comment");
   write_bytes(json, comment_text(header.comment));
-  json.key("type")
-      .number(header.type_id)
-      .key("type_word")
-      .string(type_word != nullptr ? type_word : "")
-      .key("version")
-      .number(header.version)
-      .key("archived")
-      .number(header.archived)
-      .key("header_size")
-      .number(header.header_size)
-      .key("payload_length")
-      .number(payload_length)
+  json.member("type", header.type_id)
+      .member("type_word", type_word != nullptr ? type_word : "")
+      .member("version", header.version)
+      .member("archived", header.archived)
+      .member("header_size", header.header_size)
+      .member("payload_length", payload_length)
       .end_object();
 }
 
@@ -174,20 +163,13 @@ void write_parts(JsonWriter& json, const std::vector<LaidOutPart>& parts) {
   json.begin_array();
   for (const LaidOutPart& part : parts) {
     json.begin_object()
-        .key("name")
-        .string(part.name)
-        .key("label")
-        .string(part.label)
-        .key("offset")
-        .number(part.offset)
-        .key("size")
-        .number(part.size)
-        .key("present")
-        .number(part.present)
-        .key("value")
-        .string(part.value)
-        .key("check")
-        .number(part.check)
+        .member("name", part.name)
+        .member("label", part.label)
+        .member("offset", part.offset)
+        .member("size", part.size)
+        .member("present", part.present)
+        .member("value", part.value)
+        .member("check", part.check)
         .end_object();
   }
   json.end_array();
@@ -209,54 +191,42 @@ const char* option_value_word(OptionValue value) {
 
 std::string describe_core() {
   JsonWriter json;
-  json.begin_object().key("version").string(WRAP8X_VERSION);
+  json.begin_object().member("version", WRAP8X_VERSION);
   json.key("options").begin_array();
   for (const Option& option : OPTIONS) {
     json.begin_object()
-        .key("word")
-        .string(option.word)
-        .key("value")
-        .string(option_value_word(option.value));
+        .member("word", option.word)
+        .member("value", option_value_word(option.value));
     if (!option.keywords.empty()) {
       json.key("keywords").begin_array();
       for (const Keyword& keyword : option.keywords) json.string(keyword.word);
       json.end_array();
     }
     if (const std::optional<std::string> given = default_value(option)) {
-      json.key("default").string(*given);
+      json.member("default", *given);
     }
     json.end_object();
   }
   json.end_array().key("types").begin_array();
   for (const Keyword& type : TYPE_KEYWORDS) {
     json.begin_object()
-        .key("word")
-        .string(type.word)
-        .key("id")
-        .number(type.value)
-        .key("extension")
-        .string(extension_for_type(type.value))
+        .member("word", type.word)
+        .member("id", type.value)
+        .member("extension", extension_for_type(type.value))
         .end_object();
   }
   json.end_array()
-      .key("other_type_extension")
-      .string(OTHER_TYPE_EXTENSION)
-      .key("raw_extension")
-      .string(RAW_EXTENSION)
-      .key("stdio_name")
-      .string(STDIO_NAME)
-      .key("signature")
-      .string(FILE_SIGNATURE)
+      .member("other_type_extension", OTHER_TYPE_EXTENSION)
+      .member("raw_extension", RAW_EXTENSION)
+      .member("stdio_name", STDIO_NAME)
+      .member("signature", FILE_SIGNATURE)
       .key("outcomes")
       .begin_array();
   for (const OutcomeWords& outcome : OUTCOMES) {
     json.begin_object()
-        .key("number")
-        .number(static_cast<int>(outcome.outcome))
-        .key("word")
-        .string(outcome.word)
-        .key("status")
-        .string(outcome.message)
+        .member("number", static_cast<int>(outcome.outcome))
+        .member("word", outcome.word)
+        .member("status", outcome.message)
         .end_object();
   }
   json.end_array().key("limits");
@@ -270,20 +240,16 @@ void write_notice(JsonWriter& json, const Notice& notice) {
     return;
   }
   json.begin_object()
-      .key("kind")
-      .string(notice.kind)
-      .key("title")
-      .string(notice.title)
-      .key("text")
-      .string(notice.text)
-      .key("next")
-      .string(notice.next)
+      .member("kind", notice.kind)
+      .member("title", notice.title)
+      .member("text", notice.text)
+      .member("next", notice.next)
       .key("hold")
       .boolean(notice.hold)
       .key("marked")
       .begin_array();
   for (const Notice::Mark& mark : notice.marked) {
-    json.begin_object().key("part").string(part_name(mark.part)).key("fits");
+    json.begin_object().member("part", part_name(mark.part)).key("fits");
     if (mark.fits) {
       json.boolean(*mark.fits);
     } else {
@@ -301,7 +267,7 @@ struct Converted {
   Explanation explanation;
   Direction direction = Direction::TO;
   std::string file_name;
-  FileRead file;
+  LaidOutFile file;
   std::string name_warning;
 };
 
@@ -323,7 +289,7 @@ Converted run(const char* name,
   if (converted.outcome != Outcome::BAD_PARAMETERS) {
     converted.file_name = std::move(*conversion.options.output_path);
   }
-  converted.file = read_file(conversion, report, converted.outcome, output);
+  converted.file = lay_out_file(conversion, report, converted.outcome, output);
   // The decoder ran where a file was read and came to an outcome.
   const bool read = converted.direction == Direction::FROM &&
                     (converted.outcome == Outcome::SUCCEEDED ||
@@ -345,32 +311,25 @@ std::string result_json(const Converted& converted, size_t output_length) {
   const OutcomeWords& words = outcome_words(converted.outcome);
   JsonWriter json;
   json.begin_object()
-      .key("outcome")
-      .number(static_cast<int>(converted.outcome))
-      .key("outcome_word")
-      .string(words.word)
-      .key("status")
-      .string(words.message)
+      .member("outcome", static_cast<int>(converted.outcome))
+      .member("outcome_word", words.word)
+      .member("status", words.message)
       .key("notice");
   write_notice(json, converted.notice);
-  json.key("reason")
-      .string(converted.explanation.reason)
-      .key("detail")
-      .string(converted.explanation.detail)
-      .key("direction")
-      .string(
+  json.member("reason", converted.explanation.reason)
+      .member("detail", converted.explanation.detail)
+      .member(
+          "direction",
           keyword_for(MODE_KEYWORDS, static_cast<uint8_t>(converted.direction)))
-      .key("file_name")
-      .string(converted.file_name)
-      .key("output_length")
-      .number(static_cast<int64_t>(output_length))
+      .member("file_name", converted.file_name)
+      .member("output_length", static_cast<int64_t>(output_length))
       .key("fields");
   if (converted.file.header) {
     write_fields(json, *converted.file.header, converted.file.payload_length);
   } else {
     json.null();
   }
-  json.key("name_warning").string(converted.name_warning).key("parts");
+  json.member("name_warning", converted.name_warning).key("parts");
   write_parts(json, converted.file.parts);
   json.key("limits");
   write_limits(json);

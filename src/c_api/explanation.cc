@@ -1,7 +1,6 @@
 #include "explanation.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "words.h"
 
