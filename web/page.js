@@ -688,7 +688,7 @@
       return;
     }
     // A failure from its verdict on, on every screen.
-    if (user || row) bringIntoView(Boolean(row));
+    if (user || row) bringIntoView();
     if (row) {
       // The first wrong part in the middle of the parts' box, which alone
       // scrolls.
@@ -699,12 +699,15 @@
   }
 
   // A result that the user asked for, read from its top: on a narrow screen
-  // (or for a failure, on any) scrolled to, with the focus there on a narrow
-  // one; on a wide one, its column in view.
-  function bringIntoView(top = false) {
+  // scrolled to, with the focus there; on a wide one, where the result's
+  // column beside the options is, scrolled to only where its top is out of
+  // sight.
+  function bringIntoView() {
     resultPanel.scrollTop = 0;
-    resultPanel.scrollIntoView(
-        { block: wide.matches && !top ? 'nearest' : 'start' });
+    const top = resultPanel.getBoundingClientRect().top;
+    if (!wide.matches || top < 0 || top > window.innerHeight / 2) {
+      resultPanel.scrollIntoView({ block: 'start' });
+    }
     if (!wide.matches) resultPanel.focus({ preventScroll: true });
   }
 

@@ -1558,7 +1558,7 @@ test('screenshots: desktop, phone, several files and the look inside',
          ['phone', VIEWPORTS.phone, null, [['GUESS.8xp', GUESS()]]],
          ['several', VIEWPORTS.desktop, null, several()],
          // Tall enough for the whole table in the result's column.
-         ['hex', { width: 1280, height: 1360 }, null, [['GUESS.8xp', GUESS()]]],
+         ['hex', { width: 1280, height: 1600 }, null, [['GUESS.8xp', GUESS()]]],
          ['desktop-dark', VIEWPORTS.desktop, options,
           [['guessnum.bin', support.counting(1681, 3)]], 'dark'],
          ['phone-dark', VIEWPORTS.phone, null, [['GUESS.8xp', GUESS()]], 'dark'],
