@@ -23,13 +23,13 @@ endif()
 configure_file(cmake/wrap8x-config.cmake.in wrap8x-config.cmake @ONLY)
 write_basic_package_version_file(wrap8x-config-version.cmake
   COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
-install(FILES ${PROJECT_BINARY_DIR}/wrap8x-config.cmake
+wrap8x_install(FILES ${PROJECT_BINARY_DIR}/wrap8x-config.cmake
               ${PROJECT_BINARY_DIR}/wrap8x-config-version.cmake
         DESTINATION lib/cmake/wrap8x COMPONENT cmake_package)
 
 if(WIN32)
   # A zip to unpack anywhere: the program with its README beside it.
-  install(TARGETS wrap8x RUNTIME DESTINATION . COMPONENT program)
+  wrap8x_install(TARGETS wrap8x RUNTIME DESTINATION . COMPONENT program)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "wrap8x-${PROJECT_VERSION}-win64")
 
@@ -41,7 +41,7 @@ if(WIN32)
   configure_file(cmake/wrap8x.rc.in wrap8x.rc @ONLY)
   target_sources(wrap8x PRIVATE ${PROJECT_BINARY_DIR}/wrap8x.rc)
 else()
-  install(TARGETS wrap8x RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  wrap8x_install(TARGETS wrap8x RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
           COMPONENT program)
   set(CPACK_GENERATOR TGZ)
   string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" wrap8x_platform_name)
@@ -81,6 +81,8 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/source_date_epoch.cmake)
 set(CPACK_WRAP8X_RELEASE_EPOCH ${WRAP8X_RELEASE_EPOCH})
 include(CPack)
+# The last install rule: the folders this install made.
+wrap8x_install_folders_end()
 # The browser page's zip, of a page built beforehand by the web preset.
 include(cmake/web_zip.cmake)
 
@@ -123,4 +125,11 @@ if(BUILD_TESTING AND NOT WIN32)
                    ${PROJECT_BINARY_DIR})
   set_tests_properties(home_and_bug_address PROPERTIES
                        ENVIRONMENT "CMAKE_GENERATOR=${CMAKE_GENERATOR}")
+  # The README says <version>: the version is written out by the build alone
+  # (the man page, the packages' names), never kept in step by hand.
+  string(REPLACE "." "[.]" wrap8x_version_pattern
+         "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
+  add_test(NAME readme_writes_no_version
+           COMMAND sh -c [[! grep -n -E "(^|[^0-9.])$0([^0-9]|$)" "$1"]]
+                   ${wrap8x_version_pattern} ${PROJECT_SOURCE_DIR}/README.md)
 endif()
