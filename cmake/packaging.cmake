@@ -20,7 +20,17 @@ if(WIN32)
 else()
   set(WRAP8X_CONFIG_PROGRAM ${CMAKE_INSTALL_BINDIR}/wrap8x)
 endif()
-configure_file(cmake/wrap8x-config.cmake.in wrap8x-config.cmake @ONLY)
+# Written in two steps: the configure gives it the program's place and the
+# addresses, and the build the core's types and extensions
+# (wrap8x_from_core()), whose placeholders the first step keeps.
+foreach(list WRAP8X_TYPE_EXTENSIONS WRAP8X_DEFAULT_TYPE WRAP8X_OTHER_EXTENSION)
+  set(${list} "@${list}@")
+endforeach()
+configure_file(cmake/wrap8x-config.cmake.in wrap8x-config.cmake.configured @ONLY)
+wrap8x_from_core(${PROJECT_BINARY_DIR}/wrap8x-config.cmake.configured
+                 ${PROJECT_BINARY_DIR}/wrap8x-config.cmake)
+add_custom_target(wrap8x_cmake_package ALL
+                  DEPENDS ${PROJECT_BINARY_DIR}/wrap8x-config.cmake)
 write_basic_package_version_file(wrap8x-config-version.cmake
   COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
 wrap8x_install(FILES ${PROJECT_BINARY_DIR}/wrap8x-config.cmake
@@ -65,8 +75,13 @@ add_custom_command(OUTPUT ${wrap8x_archive_top_files}
           -P ${PROJECT_SOURCE_DIR}/cmake/stage_files.cmake
   DEPENDS ${wrap8x_archive_top_sources} ${PROJECT_SOURCE_DIR}/cmake/stage_files.cmake
   VERBATIM)
+# The package builds ask for it alone beside wrap8x: it brings what the
+# install takes from the build too.
 add_custom_target(wrap8x_archive_top DEPENDS ${wrap8x_archive_top_files})
-add_dependencies(wrap8x_archive_top wrap8x_manual_html)
+add_dependencies(wrap8x_archive_top wrap8x_manual_html wrap8x_cmake_package)
+if(TARGET wrap8x_completions)
+  add_dependencies(wrap8x_archive_top wrap8x_completions)
+endif()
 
 set(CPACK_PACKAGE_NAME wrap8x)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")

@@ -7,6 +7,7 @@
 # nothing when no test was skipped, or when ctest wrote no such file (a run
 # without a preset). A GoogleTest case gives its GTEST_SKIP() message; any
 # other test its last line of output.
+cmake_minimum_required(VERSION 3.25)
 if(NOT EXISTS "${JUNIT}")
   return()
 endif()
