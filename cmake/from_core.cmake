@@ -17,6 +17,8 @@
 #                                                           its extension
 #   WRAP8X_DEFAULT_TYPE       the -type word that leaving it out amounts to
 #   WRAP8X_OTHER_EXTENSION    the extension of any other type
+#   WRAP8X_BUFFER_CAPACITY, WRAP8X_MAX_PAYLOAD, WRAP8X_NAME_SIZE,
+#   WRAP8X_COMMENT_SIZE       the limits
 #
 # An option is described by what its value is ("a path", "a decimal number",
 # "any text", or its keywords) and by what leaving it out amounts to.
@@ -121,5 +123,10 @@ string(JSON WRAP8X_OTHER_EXTENSION GET "${core}" other_type_extension)
 if(WRAP8X_DEFAULT_TYPE STREQUAL "")
   message(FATAL_ERROR "from_core.cmake: the core names no default for -type")
 endif()
+
+foreach(limit buffer_capacity max_payload name_size comment_size)
+  string(TOUPPER "WRAP8X_${limit}" variable)
+  string(JSON ${variable} GET "${core}" limits ${limit})
+endforeach()
 
 configure_file("${TEMPLATE}" "${OUTPUT}" @ONLY)

@@ -78,7 +78,8 @@ add_custom_command(OUTPUT ${wrap8x_archive_top_files}
 # The package builds ask for it alone beside wrap8x: it brings what the
 # install takes from the build too.
 add_custom_target(wrap8x_archive_top DEPENDS ${wrap8x_archive_top_files})
-add_dependencies(wrap8x_archive_top wrap8x_manual_html wrap8x_cmake_package)
+add_dependencies(wrap8x_archive_top wrap8x_manual_html wrap8x_cmake_package
+                 wrap8x_man_page)
 if(TARGET wrap8x_completions)
   add_dependencies(wrap8x_archive_top wrap8x_completions)
 endif()

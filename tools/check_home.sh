@@ -49,7 +49,8 @@ variant() {
   cmake -S "$scratch/tree" -B "$out" -DBUILD_TESTING=OFF \
     -DWRAP8X_BUG_REPORT_URL="$bug" >"$scratch/configure.log" 2>&1 ||
     fail "configure with '$home' and '$bug': $(cat "$scratch/configure.log")"
-  page=$out/man/wrap8x.1
+  # The configure's step of the man page (the build adds the core's limits).
+  page=$out/man/wrap8x.1.configured
   if command -v mandoc >/dev/null; then
     rendered=$(mandoc -Tlint "$page" 2>&1) ||
       fail "mandoc's lint, with '$home' and '$bug': $rendered"
