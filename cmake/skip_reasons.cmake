@@ -16,7 +16,9 @@ file(READ "${JUNIT}" xml)
 # until each match is taken apart.
 string(ASCII 31 separator)
 string(REPLACE ";" "${separator}" xml "${xml}")
-string(REGEX MATCHALL "<testcase [^>]*status=\"notrun\">[ \t\r\n]*<skipped[^>]*/>[ \t\r\n]*(<system-out>[^<]*</system-out>)?"
+# A test that could not start (a test program not built) is not run either,
+# but failed: only a skip return code or a skip message makes a skip.
+string(REGEX MATCHALL "<testcase [^>]*status=\"notrun\">[ \t\r\n]*<skipped message=\"SKIP_[A-Z_]*(=[0-9]+)?\"/>[ \t\r\n]*(<system-out>[^<]*</system-out>)?"
        skipped "${xml}")
 if(NOT skipped)
   return()
