@@ -44,6 +44,8 @@ uint32_t decode_utf8(std::string_view bytes, size_t at, size_t& length) {
   return code;
 }
 
+bool plain(char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
+
 void append_u_escape(uint32_t unit, std::string& text) {
   constexpr char HEX_DIGITS[] = "0123456789abcdef";
   text.append("\\u");
@@ -96,8 +98,18 @@ JsonWriter& JsonWriter::null() {
 
 JsonWriter& JsonWriter::escaped(std::string_view bytes) {
   separate();
+  // Room for the usual string, all printable ASCII, at once: a long text
+  // then takes no more memory than its copy.
+  text_.reserve(text_.size() + bytes.size() + 2);
   text_.push_back('"');
   for (size_t at = 0, length = 0; at < bytes.size(); at += length) {
+    // A run of printable ASCII that needs no escape, taken whole.
+    length = 0;
+    while (at + length < bytes.size() && plain(bytes[at + length])) ++length;
+    if (length > 0) {
+      text_.append(bytes.substr(at, length));
+      continue;
+    }
     const uint32_t code = decode_utf8(bytes, at, length);
     if (code == '"' || code == '\\') {
       text_.push_back('\\');

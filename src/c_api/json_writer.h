@@ -24,6 +24,14 @@ class JsonWriter {
   JsonWriter& number(int64_t value);
   JsonWriter& null();
 
+  // An object's member with its value.
+  JsonWriter& member(std::string_view name, std::string_view bytes) {
+    return key(name).string(bytes);
+  }
+  JsonWriter& member(std::string_view name, int64_t value) {
+    return key(name).number(value);
+  }
+
   std::string take() { return std::move(text_); }
 
  private:
