@@ -12,9 +12,9 @@ option(WRAP8X_SANITIZE "Build everything with AddressSanitizer and UndefinedBeha
 option(WRAP8X_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 # The packages for build scripts (bindings/): a build that makes one of them
 # makes that package and what it holds, and nothing else.
-option(WRAP8X_PYTHON "Build the Python wheel (bindings/python) instead of the man page, completions and archives" OFF)
-option(WRAP8X_NPM "Build the npm package (bindings/npm) instead of the browser page (emscripten only)" OFF)
-if(WRAP8X_PYTHON)
+option(WRAP8X_PYTHON_PACKAGE "Build the Python wheel (bindings/python) instead of the man page, completions and archives" OFF)
+option(WRAP8X_NPM_PACKAGE "Build the npm package (bindings/npm) instead of the browser page (emscripten only)" OFF)
+if(WRAP8X_PYTHON_PACKAGE)
   # The wheel's shared library links the core's static libraries.
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 endif()

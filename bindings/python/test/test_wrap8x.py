@@ -195,7 +195,10 @@ def test_real_file(row, tmp_path):
     assert row["signature_ok"] == "yes" and row["checksum_ok"] == "yes"
     # The manifest writes a byte outside ASCII as \xNN.
     assert variable.name == row["name"].encode("latin-1").decode("unicode_escape").encode("latin-1")
+    # Listed for programs and appvars; for another type, the payload is the
+    # rest of the data section.
+    payload_length = int(row["payload_length"] or int(row["D"]) - 19)
     assert (variable.type_id, variable.version, len(variable.payload)) == (
-        int(row["type"]), int(row["version"]), int(row["payload_length"]))
+        int(row["type"]), int(row["version"]), payload_length)
     assert variable.archived == (int(row["flag"], 16) != 0)
     assert all(part["check"] != 0 for part in result["parts"])
