@@ -4,14 +4,15 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "conversion.h"
 #include "explanation.h"
+#include "json_writer.h"
 
 namespace {
 
@@ -77,17 +78,33 @@ const Field* find_field(const Wrap8xResult* result, const char* name) {
   return nullptr;
 }
 
+// The options that wrap8x_convert() takes after the name, in its order.
+constexpr OptionId CONVERT_OPTIONS[] = {OptionId::TYPE, OptionId::MEM,
+                                        OptionId::VERSION, OptionId::COMMENT,
+                                        OptionId::MODE};
+
 // The argument vector that wrap8x_convert() documents: the program's name,
-// the name, then each option given, with `values` in the order of `words`.
+// the name, then each option given, with `values` in the order of
+// CONVERT_OPTIONS.
 std::vector<const char*> argument_vector(
     const char* name, std::span<const char* const, 5> values) {
-  static constexpr const char* words[] = {"-type", "-mem", "-version",
-                                          "-comment", "-mode"};
+  // Each option as it is typed: "-type", say.
+  static const auto typed = [] {
+    std::array<std::string, std::size(CONVERT_OPTIONS)> words;
+    for (size_t i = 0; i < words.size(); ++i) {
+      for (const Option& option : OPTIONS) {
+        if (option.id == CONVERT_OPTIONS[i]) {
+          words[i] = std::string("-") + option.word;
+        }
+      }
+    }
+    return words;
+  }();
   std::vector<const char*> argv{"wrap8x"};
   if (name != nullptr) argv.push_back(name);
   for (size_t i = 0; i < values.size(); ++i) {
     if (values[i] == nullptr) continue;
-    argv.push_back(words[i]);
+    argv.push_back(typed[i].c_str());
     argv.push_back(values[i]);
   }
   return argv;
@@ -156,28 +173,104 @@ const LaidOutPart* part_at(const Wrap8xResult* result, uint32_t index) {
 // The index-th value that an option accepts and the number it stands for
 // (see wrap8x_keyword_code()); a null word past the last, or for an option
 // without keywords.
-struct OptionValue {
+struct KeywordAt {
   const char* word = nullptr;
   int code = -1;
 };
 
-template <size_t N, class Value>
-OptionValue option_value(const std::array<Keyword<Value>, N>& keywords,
-                         uint32_t index) {
-  if (index >= N) return {};
+KeywordAt keyword_at(const char* word, uint32_t index) {
+  const Option* option = find_option(word);
+  if (option == nullptr || index >= option->keywords.size()) return {};
+  const Keyword& keyword = option->keywords[index];
   // A direction is no number that a file stores.
-  if constexpr (std::is_same_v<Value, Direction>) {
-    return {keywords[index].word};
-  } else {
-    return {keywords[index].word, keywords[index].value};
-  }
+  if (option->id == OptionId::MODE) return {keyword.word};
+  return {keyword.word, keyword.value};
 }
 
-OptionValue option_value(std::string_view option, uint32_t index) {
-  if (option == "mem") return option_value(MEM_KEYWORDS, index);
-  if (option == "type") return option_value(TYPE_KEYWORDS, index);
-  if (option == "mode") return option_value(MODE_KEYWORDS, index);
-  return {};
+void write_limits(JsonWriter& json) {
+  json.begin_object()
+      .key("buffer_capacity")
+      .number(BUFFER_CAPACITY)
+      .key("read_limit")
+      .number(int64_t{BUFFER_CAPACITY} + 1)
+      .key("max_payload")
+      .number(MAX_PAYLOAD)
+      .key("name_size")
+      .number(NAME_SIZE)
+      .key("comment_size")
+      .number(COMMENT_SIZE)
+      .end_object();
+}
+
+const char* option_value_word(OptionValue value) {
+  switch (value) {
+    case OptionValue::PATH:
+      return "path";
+    case OptionValue::NUMBER:
+      return "number";
+    case OptionValue::TEXT:
+      return "text";
+    case OptionValue::KEYWORD:
+      return "keyword";
+  }
+  return "text";
+}
+
+std::string describe_core() {
+  JsonWriter json;
+  json.begin_object().key("version").string(WRAP8X_VERSION);
+  json.key("options").begin_array();
+  for (const Option& option : OPTIONS) {
+    json.begin_object()
+        .key("word")
+        .string(option.word)
+        .key("value")
+        .string(option_value_word(option.value));
+    if (!option.keywords.empty()) {
+      json.key("keywords").begin_array();
+      for (const Keyword& keyword : option.keywords) json.string(keyword.word);
+      json.end_array();
+    }
+    if (const std::optional<std::string> given = default_value(option)) {
+      json.key("default").string(*given);
+    }
+    json.end_object();
+  }
+  json.end_array().key("types").begin_array();
+  for (const Keyword& type : TYPE_KEYWORDS) {
+    json.begin_object()
+        .key("word")
+        .string(type.word)
+        .key("id")
+        .number(type.value)
+        .key("extension")
+        .string(extension_for_type(type.value))
+        .end_object();
+  }
+  json.end_array()
+      .key("other_type_extension")
+      .string(OTHER_TYPE_EXTENSION)
+      .key("raw_extension")
+      .string(RAW_EXTENSION)
+      .key("stdio_name")
+      .string(STDIO_NAME)
+      .key("signature")
+      .string(FILE_SIGNATURE)
+      .key("outcomes")
+      .begin_array();
+  for (const OutcomeWords& outcome : OUTCOMES) {
+    json.begin_object()
+        .key("number")
+        .number(static_cast<int>(outcome.outcome))
+        .key("word")
+        .string(outcome.word)
+        .key("status")
+        .string(outcome.message)
+        .end_object();
+  }
+  json.end_array().key("limits");
+  write_limits(json);
+  return json.end_object().take();
 }
 
 }  // namespace
@@ -188,15 +281,16 @@ Wrap8xResult* wrap8x_convert(const char* name, const char* type,
                              const char* mem, const char* version,
                              const char* comment, const char* mode,
                              const uint8_t* input, uint32_t input_length) {
-  const ConvertArguments arguments{name, {type, mem, version, comment, mode}};
+  const char* const values[] = {type, mem, version, comment, mode};
+  const std::vector<const char*> argv = argument_vector(name, values);
   auto result = std::make_unique<Wrap8xResult>();
   Conversion conversion;
   DecodeReport report;
   conversion.report = &report;
-  run_on_memory(argument_vector(name, arguments.values),
-                std::span<const uint8_t>(input, input_length), conversion,
+  run_on_memory(argv, std::span<const uint8_t>(input, input_length), conversion,
                 *result);
-  result->explanation = explain(result->outcome, arguments, conversion, report);
+  result->explanation = explain(result->outcome, argv, name != nullptr ? 1 : 0,
+                                conversion, report);
   if (result->outcome == Outcome::SUCCEEDED ||
       result->outcome == Outcome::FAILED) {
     describe_file(conversion, report, *result);
@@ -204,7 +298,7 @@ Wrap8xResult* wrap8x_convert(const char* name, const char* type,
   if (result->outcome == Outcome::SUCCEEDED &&
       conversion.options.direction == Direction::TO &&
       !result->fields.empty()) {
-    result->name_warning = name_warning(arguments, result->fields[0].bytes);
+    result->name_warning = name_warning(name, result->fields[0].bytes);
   }
   return result.release();
 }
@@ -264,24 +358,30 @@ const char* wrap8x_field(const Wrap8xResult* result, const char* field) {
 }
 
 const char* wrap8x_keyword(const char* option, uint32_t index) {
-  return option_value(option, index).word;
+  return keyword_at(option, index).word;
 }
 
 int wrap8x_keyword_code(const char* option, uint32_t index) {
-  return option_value(option, index).code;
+  return keyword_at(option, index).code;
 }
 
 const char* wrap8x_default(const char* option) {
-  static const ConversionOptions defaults;
-  static const std::string version = std::to_string(defaults.version);
-  static const std::string comment = defaults.comment.value_or("");
-  const std::string_view which = option;
-  if (which == "mem") return keyword_for(MEM_KEYWORDS, defaults.archived);
-  if (which == "type") return keyword_for(TYPE_KEYWORDS, defaults.type_id);
-  if (which == "mode") return keyword_for(MODE_KEYWORDS, defaults.direction);
-  if (which == "version") return version.c_str();
-  if (which == "comment") return comment.c_str();
-  return nullptr;
+  static const auto defaults = [] {
+    std::array<std::optional<std::string>, OPTIONS.size()> texts;
+    for (size_t i = 0; i < OPTIONS.size(); ++i) {
+      texts[i] = default_value(OPTIONS[i]);
+    }
+    return texts;
+  }();
+  const Option* found = find_option(option);
+  if (found == nullptr) return nullptr;
+  const auto& text = defaults[static_cast<size_t>(found - OPTIONS.data())];
+  return text ? text->c_str() : nullptr;
+}
+
+const char* wrap8x_describe(void) {
+  static const std::string text = describe_core();
+  return text.c_str();
 }
 
 int wrap8x_version_byte(const char* text) { return version_byte(text); }

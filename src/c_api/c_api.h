@@ -196,6 +196,32 @@ WRAP8X_API uint32_t wrap8x_max_payload(void);
 WRAP8X_API uint32_t wrap8x_name_size(void);
 WRAP8X_API uint32_t wrap8x_comment_size(void);
 
+// The core's words, lists and limits, as one JSON text (printable ASCII),
+// valid for the life of the program:
+//
+//   {"version": "2.0.0",
+//    "options": [{"word": "if", "value": "path"}, ...,
+//                {"word": "mem", "value": "keyword", "keywords": ["ram",
+//                "arc"],
+//                 "default": "ram"}, ...],
+//    "types": [{"word": "prgm", "id": 5, "extension": ".8xp"}, ...],
+//    "other_type_extension": ".8x_", "raw_extension": ".bin",
+//    "stdio_name": ".", "signature": "**TI83F*",
+//    "outcomes": [{"number": 0, "word": "succeeded",
+//                  "status": "Conversion succeeded."}, ...],
+//    "limits": {"buffer_capacity": 65536, "read_limit": 65537,
+//               "max_payload": 65460, "name_size": 8, "comment_size": 42}}
+//
+// "options" in the order the parser compares their words, each "value" one
+// of "path", "number", "text" and "keyword" (then with its "keywords" in the
+// order compared), and "default" the value that leaving the option out
+// amounts to (none for -if and -of, whose paths are derived). "types" are
+// the values of -type with the type id each stores; a file of another type
+// id is named with "other_type_extension". "read_limit" is the most input
+// bytes that a conversion looks at: one more than the buffer holds tells it
+// that the input does not fit.
+WRAP8X_API const char* wrap8x_describe(void);
+
 // 1 when the bytes begin with the variable file signature "**TI83F*", that
 // is when the direction to try is from; else 0.
 WRAP8X_API int wrap8x_is_variable_file(const uint8_t* bytes, uint32_t length);

@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "conformance_table.h"
 #include "test_util.h"
 #include "variable_file.h"
@@ -509,6 +511,149 @@ TEST(CApiTest, OptionsDefaultsAndLimits) {
   const uint8_t other[] = "**TI83F!";
   EXPECT_EQ(wrap8x_is_variable_file(other, 8), 0);
   EXPECT_EQ(wrap8x_is_variable_file(nullptr, 0), 0);
+}
+
+// A conversion of `input` with these texts (each null where not given).
+Result convert_texts(const char* name, Bytes input, const char* type = nullptr,
+                     const char* mem = nullptr, const char* version = nullptr,
+                     const char* comment = nullptr,
+                     const char* mode = nullptr) {
+  return Result(wrap8x_convert(name, type, mem, version, comment, mode,
+                               input.data(),
+                               static_cast<uint32_t>(input.size())));
+}
+
+// What wrap8x_describe() lists is what the command line does: each option
+// word, keyword and default; each type's id and extension; the extensions,
+// the signature and the standard streams' name; each outcome's status
+// line; and the limits.
+TEST(CApiTest, DescribeListsWhatTheCommandLineDoes) {
+  const nlohmann::json core = nlohmann::json::parse(wrap8x_describe());
+  EXPECT_EQ(core["version"], WRAP8X_VERSION);
+  EXPECT_EQ(wrap8x_describe(), wrap8x_describe());
+
+  const Bytes payload = counting_bytes(5);
+  std::vector<std::string> words;
+  for (const auto& option : core["options"]) {
+    const std::string word = option["word"];
+    SCOPED_TRACE(word);
+    words.push_back(word);
+    const std::string value = option["value"];
+    std::vector<std::string> keywords;
+    if (value == "keyword") {
+      keywords = option["keywords"].get<std::vector<std::string>>();
+      EXPECT_FALSE(keywords.empty());
+    } else {
+      EXPECT_FALSE(option.contains("keywords"));
+      keywords = {value == "number" ? "12" : "x"};
+    }
+    // The parser takes each value, and nothing for a word unlisted.
+    for (const std::string& keyword : keywords) {
+      const std::vector<std::string> args = {"wrap8x", "A", "-" + word,
+                                             keyword};
+      const char* argv[] = {args[0].c_str(), args[1].c_str(), args[2].c_str(),
+                            args[3].c_str()};
+      ConversionOptions options;
+      ParseFailure failure;
+      EXPECT_TRUE(parse_command_line(4, argv, options, failure)) << keyword;
+      const std::string wrong = "-" + word + "x";
+      argv[2] = wrong.c_str();
+      EXPECT_FALSE(parse_command_line(4, argv, options, failure));
+      EXPECT_EQ(failure.error, ParseError::UNKNOWN_OPTION);
+    }
+    // Giving the default is leaving the option out.
+    EXPECT_EQ(option.contains("default"), value != "path");
+    if (!option.contains("default")) continue;
+    const std::string given = option["default"];
+    const char* texts[5] = {};
+    const char* const names[] = {"type", "mem", "version", "comment", "mode"};
+    for (size_t i = 0; i < 5; ++i) {
+      if (word == names[i]) texts[i] = given.c_str();
+    }
+    EXPECT_EQ(output_of(convert_texts("D", payload, texts[0], texts[1],
+                                      texts[2], texts[3], texts[4])),
+              output_of(convert_texts("D", payload)));
+  }
+  EXPECT_EQ(words, (std::vector<std::string>{"if", "of", "mem", "type",
+                                             "version", "comment", "mode"}));
+
+  // Each type as -type stores it, and the file named after it.
+  for (const auto& type : core["types"]) {
+    const std::string word = type["word"];
+    SCOPED_TRACE(word);
+    const Result made = convert_texts("T", payload, word.c_str());
+    ASSERT_EQ(wrap8x_outcome(made.get()), 0);
+    const Bytes file = output_of(made);
+    EXPECT_EQ(file.at(59), type["id"]);
+    EXPECT_EQ(std::string(wrap8x_file_name(made.get())),
+              "T" + type["extension"].get<std::string>());
+    const std::string signature = core["signature"];
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 8), signature);
+  }
+  EXPECT_EQ(core["types"].size(), 3U);
+  EXPECT_EQ(extension_for_type(0), core["other_type_extension"]);
+  const Result extracted =
+      convert_texts("R", output_of(convert_texts("R", payload)), nullptr,
+                    nullptr, nullptr, nullptr, "from");
+  EXPECT_EQ(std::string(wrap8x_file_name(extracted.get())),
+            "R" + core["raw_extension"].get<std::string>());
+
+  // Each outcome's status line, from the program: the one that a C API
+  // cannot reach as well (it writes no file).
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  ASSERT_TRUE(write_file(dir.file("in"), payload));
+  ASSERT_TRUE(write_file(dir.file("big"), counting_bytes(BUFFER_CAPACITY + 1)));
+  const std::vector<std::string> runs[] = {
+      {"A", "-if", "in"},
+      {"-if", "in"},
+      {"A", "-if", "big"},
+      {"A", "-if", "in", "-mode", "from"},
+      {"A", "-if", "in", "-of", "no/such/folder/A.8xp"},
+  };
+  ASSERT_EQ(core["outcomes"].size(), std::size(runs));
+  std::vector<std::string> outcome_words;
+  for (size_t i = 0; i < std::size(runs); ++i) {
+    const auto& outcome = core["outcomes"][i];
+    outcome_words.push_back(outcome["word"]);
+    EXPECT_EQ(outcome["number"], i);
+    const Wrap8xRun run = run_wrap8x_in(dir.path(), runs[i]);
+    EXPECT_EQ(run.out + run.err,
+              line(outcome["status"].get<std::string>().c_str()))
+        << outcome["word"];
+  }
+  EXPECT_EQ(outcome_words,
+            (std::vector<std::string>{"succeeded", "bad_parameters",
+                                      "cant_read", "failed", "cant_write"}));
+  const Wrap8xRun to_stdout =
+      run_wrap8x_in(dir.path(), {"A", "-if", "in", "-of", core["stdio_name"]});
+  EXPECT_EQ(to_stdout.out.substr(0, 8), core["signature"]);
+
+  // The limits, as a conversion keeps them.
+  const auto& limits = core["limits"];
+  const uint32_t capacity = limits["buffer_capacity"];
+  const uint32_t largest = limits["max_payload"];
+  const uint32_t read_limit = limits["read_limit"];
+  EXPECT_EQ(
+      wrap8x_output_length(convert_texts("L", counting_bytes(largest)).get()),
+      capacity);
+  EXPECT_EQ(
+      wrap8x_outcome(convert_texts("L", counting_bytes(largest + 1)).get()), 3);
+  EXPECT_EQ(
+      wrap8x_outcome(convert_texts("L", counting_bytes(read_limit - 1)).get()),
+      3);
+  EXPECT_EQ(
+      wrap8x_outcome(convert_texts("L", counting_bytes(read_limit)).get()), 2);
+  const size_t name_size = limits["name_size"];
+  const size_t comment_size = limits["comment_size"];
+  const std::string long_name(name_size + 1, 'N');
+  const std::string long_comment(comment_size + 1, 'c');
+  const Result kept = convert_texts(long_name.c_str(), payload, nullptr,
+                                    nullptr, nullptr, long_comment.c_str());
+  EXPECT_EQ(std::string(wrap8x_field(kept.get(), "name")),
+            long_name.substr(0, name_size));
+  EXPECT_EQ(std::string(wrap8x_field(kept.get(), "comment")),
+            long_comment.substr(0, comment_size));
 }
 
 #ifdef WRAP8X_CORPUS_DIR
