@@ -61,7 +61,17 @@ function versionOf(value) {
 // no file is written.
 const EXTRACTED = 'extracted';
 
+// wrap8x_describe()'s JSON, which is ASCII.
+function description(module) {
+  const heap = module.HEAPU8;
+  let end = module._wrap8x_describe();
+  const start = end;
+  while (heap[end] !== 0) ++end;
+  return JSON.parse(String.fromCharCode(...heap.subarray(start, end)));
+}
+
 export function overModule(module) {
+  const described = description(module);
   function checked(result) {
     if (result.outcome !== 0) {
       throw new ConversionError(result.status, result.reason, result.detail);
@@ -73,6 +83,8 @@ export function overModule(module) {
                           bytesOf(data, 'data'));
   }
   return {
+    version: described.version,
+    describe: () => structuredClone(described),
     // The variable file that `wrap8x NAME -type TYPE -mem ram|arc -version
     // VERSION -comment COMMENT` makes of the payload.
     wrap(payload, options) {

@@ -21,3 +21,7 @@ try {
 wrap8x.wrap(payload, { type: 'appv' });
 // @ts-expect-error: the payload is bytes, not text.
 wrap8x.wrap('HELLO', { name: 'HELLO' });
+// @ts-expect-error: not a value of -type.
+wrap8x.wrap(payload, { name: 'HELLO', type: 'PRGM' });
+const types: string[] = wrap8x.describe().types.map((type) => type.word);
+console.log(types, wrap8x.version);

@@ -21,7 +21,9 @@ import os
 from dataclasses import dataclass
 from typing import Any, Dict, Optional, Tuple, Union
 
-__all__ = ["ConversionError", "Variable", "describe", "extract", "inspect", "wrap"]
+from ._words import DEFAULT_TYPE, TypeWord
+
+__all__ = ["ConversionError", "TypeWord", "Variable", "describe", "extract", "inspect", "wrap"]
 
 #: A text as the command line takes it: str (stored as UTF-8) or bytes.
 Text = Union[str, bytes]
@@ -120,14 +122,11 @@ def _text(value: Any, what: str) -> bytes:
     return data
 
 
-def _keyword(option: str, value: int) -> bytes:
-    """The word of the command line's -OPTION that stands for `value`."""
-    for entry in _DESCRIPTION["options"]:
-        if entry["word"] == option:
-            for keyword in entry["keywords"]:
-                if keyword["value"] == value:
-                    return keyword["word"].encode("ascii")
-    raise LookupError(f"-{option} has no value for {value}")
+# What the package's arguments stand for on the command line, which the C
+# API takes as it is and judges: archived is -mem arc (or ram), extract() is
+# -mode from.
+_MEM = {True: b"arc", False: b"ram"}
+_FROM = b"from"
 
 
 def _convert(input: Any, *, name: Optional[bytes], type: Optional[bytes] = None,
@@ -153,17 +152,16 @@ def _checked(answer: Dict[str, Any]) -> None:
         raise ConversionError(answer["status"], answer["reason"], answer["detail"])
 
 
-def wrap(payload: Buffer, name: Text, *, type: Text = _DESCRIPTION["defaults"]["type"],
+def wrap(payload: Buffer, name: Text, *, type: TypeWord = DEFAULT_TYPE,
          archived: bool = False, version: int = 0, comment: Text = b"") -> bytes:
     """The variable file that `wrap8x NAME -type TYPE -mem ram|arc -version
     VERSION -comment COMMENT` makes of `payload`: its bytes, as the program
-    writes them. type is "prgm", "protprgm" or "appv" (describe() lists
-    them). Raises ConversionError where the program fails (a payload too
+    writes them. type is one of TypeWord, the values of -type. Raises ConversionError where the program fails (a payload too
     large, a type that is none), TypeError for an argument of another type,
     and ValueError for a text with a zero byte."""
     answer, output = _convert(
         payload, name=_text(name, "name"), type=_text(type, "type"),
-        mem=_keyword("mem", 1 if archived else 0),
+        mem=_MEM[bool(archived)],
         version=str(operator.index(version)).encode("ascii"),
         comment=_text(comment, "comment"))
     _checked(answer)
@@ -177,7 +175,7 @@ _EXTRACTED = b"extracted"
 
 
 def _read(data: Buffer) -> Tuple[Dict[str, Any], bytes]:
-    return _convert(data, name=_EXTRACTED, mode=b"from")
+    return _convert(data, name=_EXTRACTED, mode=_FROM)
 
 
 def extract(data: Buffer) -> Variable:
