@@ -36,7 +36,7 @@ class Words {
     return hex_byte(static_cast<uint8_t>(value >> 8))
         .hex_byte(static_cast<uint8_t>(value & 0xFF));
   }
-  // Bytes in the display form of wrap8x_field(), between double quotes.
+  // Bytes in their display form (display_form()), between double quotes.
   Words& quoted(std::string_view bytes);
   Words& quoted(std::span<const uint8_t> bytes) {
     return quoted(std::string_view(reinterpret_cast<const char*>(bytes.data()),

@@ -15,8 +15,8 @@
 #include "conversion.h"
 #include "variable_file.h"
 
-// A reason's keyword (wrap8x_reason()) and its words (wrap8x_detail()); both
-// empty where there is nothing to say.
+// A reason's keyword and its words (wrap8x_json()'s "reason" and
+// "detail"); both empty where there is nothing to say.
 struct Explanation {
   std::string reason;
   std::string detail;
@@ -36,9 +36,9 @@ struct LaidOutPart {
   int check;
 };
 
-// The display form of wrap8x_field(): printable ASCII as it is but for the
-// backslash, which is doubled so that "\x" can only start an escape; every
-// other byte as \xNN.
+// The display form of a field of bytes (wrap8x_json()): printable ASCII as
+// it is but for the backslash, which is doubled so that "\x" can only start
+// an escape; every other byte as \xNN.
 std::string display_form(std::string_view bytes);
 
 // The comment field's bytes up to its first zero byte, without the padding

@@ -96,6 +96,9 @@ JsonWriter& JsonWriter::null() {
 
 JsonWriter& JsonWriter::escaped(std::string_view bytes) {
   separate();
+  // Room for the usual string, all printable ASCII, at once: a long text
+  // then takes no more memory than its copy.
+  text_.reserve(text_.size() + bytes.size() + 2);
   text_.push_back('"');
   for (size_t at = 0, length = 0; at < bytes.size(); at += length) {
     const uint32_t code = decode_utf8(bytes, at, length);
