@@ -61,19 +61,15 @@ function versionOf(value) {
 // no file is written.
 const EXTRACTED = 'extracted';
 
-// wrap8x_describe()'s JSON, which is ASCII.
-function description(module) {
-  const heap = module.HEAPU8;
-  let end = module._wrap8x_describe();
-  const start = end;
-  while (heap[end] !== 0) ++end;
-  return JSON.parse(String.fromCharCode(...heap.subarray(start, end)));
+// The bytes of a field that the C API's JSON gives in hexadecimal.
+function fromHex(hex) {
+  return Uint8Array.from(hex.match(/../g) ?? [], (byte) => parseInt(byte, 16));
 }
 
 export function overModule(module) {
-  const described = description(module);
+  const described = module.describe();
   function checked(result) {
-    if (result.outcome !== 0) {
+    if (result.outcome_word !== 'succeeded') {
       throw new ConversionError(result.status, result.reason, result.detail);
     }
     return result;
@@ -103,15 +99,15 @@ export function overModule(module) {
       const result = checked(read(data));
       const { fields } = result;
       return {
-        name: fields.bytes.name,
-        comment: fields.bytes.comment,
-        typeId: Number(fields.type),
-        version: Number(fields.version),
-        archived: fields.archived === '1',
+        name: fromHex(fields.name.hex),
+        comment: fromHex(fields.comment.hex),
+        typeId: fields.type,
+        version: fields.version,
+        archived: fields.archived === 1,
         payload: result.output,
       };
     },
-    // The C API's result for any bytes, valid or not.
+    // The C API's JSON result for any bytes, valid or not.
     inspect(data) {
       const { output, ...result } = read(data);
       return result;

@@ -80,9 +80,11 @@ function expectExtracted(data, status) {
   const variable = wrap8x.extract(data);
   assert.deepEqual(Buffer.from(variable.payload), written);
   const { fields } = result;
-  assert.deepEqual([variable.name, variable.comment], [fields.bytes.name, fields.bytes.comment]);
+  assert.deepEqual([Buffer.from(variable.name).toString('hex'),
+                    Buffer.from(variable.comment).toString('hex')],
+                   [fields.name.hex, fields.comment.hex]);
   assert.deepEqual([variable.typeId, variable.version, variable.archived],
-                   [Number(fields.type), Number(fields.version), fields.archived === '1']);
+                   [fields.type, fields.version, fields.archived === 1]);
   return [variable, result];
 }
 

@@ -50,9 +50,8 @@ _LONGEST_INPUT = 0xFFFFFFFF
 
 
 def _json(text: bytes) -> Any:
-    # The file name holds the bytes of the name given, which need not be
-    # UTF-8; they come back as the same bytes through os.fsencode().
-    return json.loads(text.decode("utf-8", "surrogateescape"))
+    # The C API's JSON texts are ASCII.
+    return json.loads(text.decode("ascii"))
 
 
 _DESCRIPTION: Dict[str, Any] = _json(_library.wrap8x_describe())
@@ -148,7 +147,7 @@ def _convert(input: Any, *, name: Optional[bytes], type: Optional[bytes] = None,
 
 
 def _checked(answer: Dict[str, Any]) -> None:
-    if not answer["succeeded"]:
+    if answer["outcome_word"] != "succeeded":
         raise ConversionError(answer["status"], answer["reason"], answer["detail"])
 
 
