@@ -2,8 +2,8 @@
 # What a build script pays for a wrap through each door: 10,000 wraps of a
 # 1 KB payload through the Python package (wrap8x.wrap) and through the npm
 # package under node (w.wrap), each in one process, beside 10,000 runs of
-# the wrap8x program, each a process of its own, timed by hyperfine (no
-# shell between). Builds the release preset, the wheel and the npm package
+# the wrap8x program, each a process of its own that writes a new file,
+# timed by hyperfine (no shell between). Builds the release preset, the wheel and the npm package
 # first, and installs the packages into a scratch venv and npm folder from
 # their files alone. Prints the total and the time per wrap. Not part of
 # the test suite; it has no targets.
@@ -62,10 +62,12 @@ for (let i = 0; i < count; ++i) w.wrap(payload, { name: 'BENCH' });
 console.log((Number(process.hrtime.bigint() - start) / 1e9).toFixed(3));
 EOF
 )
+# Each run makes a new file, as a wrap in memory replaces none.
 hyperfine -N --style none --warmup 20 --runs "$count" --export-json program.json \
-  "$wrap8x BENCH -if payload.bin -of out.8xp" >/dev/null
+  --prepare "rm -f out.8xp" \
+  "$wrap8x BENCH -if payload.bin -of out.8xp" >/dev/null 2>&1
 program_seconds=$(/usr/bin/python3 -c \
-  'import json, sys; r = json.load(open("program.json"))["results"][0]; print(f"{sum(r[\"times\"]):.3f}")')
+  'import json; r = json.load(open("program.json"))["results"][0]; print("%.3f" % sum(r["times"]))')
 
 printf '%-40s %10s %12s\n' "$count wraps of 1,024 bytes" seconds "us per wrap"
 row() { awk -v l="$1" -v s="$2" -v n="$count" 'BEGIN { printf "%-40s %10.3f %12.1f\n", l, s, s / n * 1e6 }'; }
