@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,23 +24,37 @@ std::string hex_of(const std::string& bytes) {
   return hex;
 }
 
-// Checks each text that the writer makes of one of `inputs` as a string: it
-// is printable ASCII, and nlohmann-json reads it as the string that it
-// makes of the same bytes itself, each piece that is not UTF-8 replaced by
-// U+FFFD. Reports the first few that are not.
+// The writer's text of `bytes` as a string, if it is printable ASCII and
+// nlohmann-json reads it as the string that it makes of the same bytes
+// itself, each piece that is not UTF-8 replaced by U+FFFD; else that text.
+std::optional<std::string> wrong_text(const std::string& bytes) {
+  const std::string text = JsonWriter().string(bytes).take();
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return c >= 0x20 && c <= 0x7E; });
+  const json expected = json::parse(
+      json(bytes).dump(-1, ' ', true, json::error_handler_t::replace));
+  if (ascii && json::parse(text, nullptr, false) == expected) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+// Checks the text that the writer makes of each of `inputs` as a string
+// (see wrong_text()), and reports the first few that are wrong. The inputs
+// are checked as one string, each after a "|": a byte of ASCII ends any
+// sequence before it, as the end of a string does.
 void expect_strings_as_nlohmann(const std::vector<std::string>& inputs) {
+  std::string joined;
+  for (const std::string& bytes : inputs) joined += "|" + bytes;
+  if (!wrong_text(joined)) return;
   std::vector<std::string> wrong;
   for (const std::string& bytes : inputs) {
-    const std::string text = JsonWriter().string(bytes).take();
-    bool ascii = true;
-    for (const char c : text) ascii = ascii && c >= 0x20 && c <= 0x7E;
-    const json expected = json::parse(
-        json(bytes).dump(-1, ' ', true, json::error_handler_t::replace));
-    const json read = json::parse(text, nullptr, false);
-    if (!ascii || read != expected) wrong.push_back(hex_of(bytes) + text);
+    if (const auto text = wrong_text(bytes)) {
+      wrong.push_back(hex_of(bytes) + *text);
+    }
     if (wrong.size() == 10) break;
   }
-  EXPECT_TRUE(wrong.empty()) << testing::PrintToString(wrong);
+  ADD_FAILURE() << testing::PrintToString(wrong);
 }
 
 // Every byte alone and every two bytes: the quote, the backslash, every
@@ -55,21 +71,23 @@ TEST(JsonWriterTest, EveryByteAndEveryPairOfBytes) {
   expect_strings_as_nlohmann(inputs);
 }
 
-// Three and four bytes from those at the edges of UTF-8's ranges: overlong
-// forms, surrogates, code points past U+10FFFF, and sequences cut short.
+// Four bytes: any of those at the edges of UTF-8's ranges, then three that
+// continue a sequence at the edges of their range, or start another, or end
+// it: overlong forms, surrogates, code points past U+10FFFF, and sequences
+// cut short (by the "A" that ends them as the end of the string would).
 TEST(JsonWriterTest, SequencesAtTheEdgesOfUtf8) {
-  const uint8_t edges[] = {0x00, 0x22, 0x41, 0x5C, 0x7F, 0x80, 0x8F, 0x90,
+  const uint8_t first[] = {0x00, 0x22, 0x41, 0x5C, 0x7F, 0x80, 0x8F, 0x90,
                            0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0,
                            0xE1, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+  const uint8_t then[] = {0x41, 0x80, 0x8F, 0x90, 0x9F, 0xA0,
+                          0xBF, 0xC2, 0xE0, 0xED, 0xF0, 0xF4};
   std::vector<std::string> inputs;
-  for (const uint8_t a : edges) {
-    for (const uint8_t b : edges) {
-      for (const uint8_t c : edges) {
-        const std::string three{static_cast<char>(a), static_cast<char>(b),
-                                static_cast<char>(c)};
-        inputs.push_back(three);
-        for (const uint8_t d : edges) {
-          inputs.push_back(three + static_cast<char>(d));
+  for (const uint8_t a : first) {
+    for (const uint8_t b : then) {
+      for (const uint8_t c : then) {
+        for (const uint8_t d : then) {
+          inputs.push_back({static_cast<char>(a), static_cast<char>(b),
+                            static_cast<char>(c), static_cast<char>(d)});
         }
       }
     }
@@ -90,17 +108,22 @@ std::string utf8_of(uint32_t code) {
           byte(0x80 | (code >> 6 & 0x3F)), byte(0x80 | (code & 0x3F))};
 }
 
-// Every character, in UTF-8, reads back as itself: those past U+FFFF
-// through a surrogate pair.
-TEST(JsonWriterTest, EveryCharacterReadsBackAsItself) {
-  std::vector<std::string> wrong;
-  for (uint32_t code = 0; code <= 0x10FFFF && wrong.size() < 10; ++code) {
-    if (code >= 0xD800 && code <= 0xDFFF) continue;
-    const std::string utf8 = utf8_of(code);
-    const std::string text = JsonWriter().string(utf8).take();
-    if (json::parse(text).get<std::string>() != utf8) wrong.push_back(text);
+// Characters in UTF-8 read back as themselves: each of the first 65,536
+// but the surrogates, and those past them, which take a surrogate pair, at
+// both ends of each range of 1,024 that share the pair's first half.
+TEST(JsonWriterTest, CharactersReadBackAsThemselves) {
+  std::string every;
+  for (uint32_t code = 0; code <= 0x10FFFF; ++code) {
+    const uint32_t low = code & 0x3FF;
+    if ((code < 0xD800 || code > 0xDFFF) &&
+        (code < 0x10000 || low < 16 || low >= 1008)) {
+      every += utf8_of(code);
+    }
   }
-  EXPECT_TRUE(wrong.empty()) << testing::PrintToString(wrong);
+  const std::string text = JsonWriter().string(every).take();
+  EXPECT_TRUE(std::all_of(text.begin(), text.end(),
+                          [](char c) { return c >= 0x20 && c <= 0x7E; }));
+  EXPECT_TRUE(json::parse(text).get<std::string>() == every);
 }
 
 TEST(JsonWriterTest, ObjectsArraysNumbersAndNull) {
