@@ -155,9 +155,10 @@ def wrap(payload: Buffer, name: Text, *, type: TypeWord = DEFAULT_TYPE,
          archived: bool = False, version: int = 0, comment: Text = b"") -> bytes:
     """The variable file that `wrap8x NAME -type TYPE -mem ram|arc -version
     VERSION -comment COMMENT` makes of `payload`: its bytes, as the program
-    writes them. type is one of TypeWord, the values of -type. Raises ConversionError where the program fails (a payload too
-    large, a type that is none), TypeError for an argument of another type,
-    and ValueError for a text with a zero byte."""
+    writes them. type is one of TypeWord, the values of -type. Raises
+    ConversionError where the program fails (a payload too large, a type
+    that is none), TypeError for an argument of another type, and
+    ValueError for a text with a zero byte."""
     answer, output = _convert(
         payload, name=_text(name, "name"), type=_text(type, "type"),
         mem=_MEM[bool(archived)],
@@ -194,7 +195,8 @@ def extract(data: Buffer) -> Variable:
 
 def inspect(data: Buffer) -> Dict[str, Any]:
     """The C API's JSON result of `wrap8x -mode from` on any bytes, valid or
-    not, and raises for none: the outcome and its status line, the reason
-    and its words, the fields, and the file laid out part by part with the
-    offset, size and check of each."""
+    not, without raising ConversionError: the outcome and its status line,
+    the reason and its words, the fields, and the file laid out part by part
+    with the offset, size and check of each (c_api.h documents every
+    member). TypeError for data that is not bytes-like."""
     return _read(data)[0]
