@@ -24,4 +24,6 @@ wrap8x.wrap('HELLO', { name: 'HELLO' });
 // @ts-expect-error: not a value of -type.
 wrap8x.wrap(payload, { name: 'HELLO', type: 'PRGM' });
 const types: string[] = wrap8x.describe().types.map((type) => type.word);
+const checks: number[] = wrap8x.inspect(file).parts.map((part) => part.check);
+console.log(checks, wrap8x.inspect(payload).fields?.name.display);
 console.log(types, wrap8x.version);
