@@ -66,6 +66,12 @@ function fromHex(hex) {
   return Uint8Array.from(hex.match(/../g) ?? [], (byte) => parseInt(byte, 16));
 }
 
+// What the package's arguments stand for on the command line, which the C
+// API takes as it is and judges: archived is -mem arc (or ram), extract()
+// is -mode from. Each option left out is left out there too.
+const MEM = { true: 'arc', false: 'ram' };
+const FROM = 'from';
+
 export function overModule(module) {
   const described = module.describe();
   function checked(result) {
@@ -75,7 +81,7 @@ export function overModule(module) {
     return result;
   }
   function read(data) {
-    return module.convert({ name: EXTRACTED, mode: 'from' },
+    return module.convert({ name: EXTRACTED, mode: FROM },
                           bytesOf(data, 'data'));
   }
   return {
@@ -89,7 +95,7 @@ export function overModule(module) {
       return checked(module.convert({
         name: textOf(name, 'name'),
         type: textOf(type, 'type'),
-        mem: archived === undefined ? undefined : archived ? 'arc' : 'ram',
+        mem: archived === undefined ? undefined : MEM[Boolean(archived)],
         version: versionOf(version),
         comment: textOf(comment, 'comment'),
       }, input)).output;
