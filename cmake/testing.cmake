@@ -23,8 +23,8 @@ set(CTEST_CUSTOM_POST_TEST
 endif()
 
 # The C++ suite runs natively (under wine for Windows); the browser page's
-# build has tests of its own, in web/.
-if(BUILD_TESTING AND NOT EMSCRIPTEN)
+# build and the wheel's have tests of their own, in web/ and bindings/.
+if(BUILD_TESTING AND NOT EMSCRIPTEN AND NOT WRAP8X_PYTHON_PACKAGE)
   set(wrap8x_cxx_tests ON)
 else()
   set(wrap8x_cxx_tests OFF)

@@ -34,7 +34,9 @@ zip=$release/wrap8x-$version-win64.zip
 web_zip=$release/wrap8x-$version-web.zip
 sbom=$release/wrap8x-$version.spdx
 
-for file in "$deb" "$deb_arm64" "$tgz" "$tgz_arm64" "$zip" "$web_zip" "$sbom"; do
+wheel=$(echo "$release"/wrap8x-"$version"-py3-none-*.whl)
+npm_tgz=$release/wrap8x-$version.tgz
+for file in "$deb" "$deb_arm64" "$tgz" "$tgz_arm64" "$zip" "$web_zip" "$sbom" "$wheel" "$npm_tgz"; do
   grep -q "  ${file##*/}\$" "$release/SHA256SUMS" || fail "SHA256SUMS does not cover ${file##*/}"
 done
 (cd "$release" && sha256sum -c SHA256SUMS) || fail "SHA256SUMS does not hold"
