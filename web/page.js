@@ -695,6 +695,12 @@
       const box = hex.getBoundingClientRect();
       const at = row.getBoundingClientRect();
       hex.scrollTop += at.top - box.top - (box.height - at.height) / 2;
+      // A window too low for the verdict and the part (at a high zoom):
+      // the part.
+      const shown = row.getBoundingClientRect();
+      if (shown.top < 0 || shown.bottom > window.innerHeight) {
+        row.scrollIntoView({ block: 'nearest' });
+      }
     }
   }
 
