@@ -58,8 +58,4 @@ Notice notice_for(std::string_view file_name, std::span<const uint8_t> input,
                   bool read, bool decoded, const VariableHeader& header,
                   const DecodeReport& report);
 
-// What the calculator calls a variable of this type ("program", "picture"),
-// or null for a type not named here.
-const char* type_name(uint8_t type_id);
-
 #endif  // WRAP8X_C_API_FILE_KIND_H_
