@@ -286,16 +286,17 @@ Error link_nameless(int fd, int directory, const std::string& name) {
              : last_error();
 }
 
-// Writes all `size` bytes from `offset` on.
-Error write_all_at(int fd, const uint8_t* data, size_t size, off_t offset) {
-  while (size > 0) {
-    const ssize_t n = pwrite(fd, data, size, offset);
+// Writes all `size` bytes from the file's start, counting in `written` those
+// that are.
+Error write_from_start(int fd, const uint8_t* data, size_t size,
+                       size_t* written) {
+  for (*written = 0; *written < size;) {
+    const ssize_t n = pwrite(fd, data + *written, size - *written,
+                             static_cast<off_t>(*written));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return last_error();
     if (n == 0) return error_of(EIO);
-    data += n;
-    size -= static_cast<size_t>(n);
-    offset += n;
+    *written += static_cast<size_t>(n);
   }
   return {};
 }
@@ -578,9 +579,9 @@ Error rewrite(const Handle& file, const uint8_t* data, size_t size) {
   const int fd = fd_of(file);
   const off_t length = static_cast<off_t>(size);
   const SignalsHeld held;
+  struct stat st;
+  if (fstat(fd, &st) != 0) return last_error();
   if (size > 0) {
-    struct stat st;
-    if (fstat(fd, &st) != 0) return last_error();
 #if defined(__linux__)
     // Without FALLOC_FL_KEEP_SIZE, so that the file-size limit is checked
     // too.
@@ -589,13 +590,20 @@ Error rewrite(const Handle& file, const uint8_t* data, size_t size) {
     const int error = posix_fallocate(fd, 0, length);
 #endif
     if (error != 0 && error != EOPNOTSUPP && error != ENOTSUP) {
-      // A failed reservation may have grown the file in part: its old end
-      // is put back, and the old bytes before it were never touched.
+      // A failed reservation may have grown the file in part.
       if (st.st_size < length) (void)!ftruncate(fd, st.st_size);
       return error_of(error);
     }
   }
-  if (Error error = write_all_at(fd, data, size, 0)) return error;
+  size_t written = 0;
+  if (Error error = write_from_start(fd, data, size, &written)) {
+    // Before the first byte, the file is put back as it was: the
+    // reservation may have grown it.
+    if (written == 0 && st.st_size < length) {
+      (void)!ftruncate(fd, st.st_size);
+    }
+    return error;
+  }
   if (ftruncate(fd, length) != 0) return last_error();
   // The bytes are written: a file that cannot be flushed (EINVAL) does not
   // undo that, but a flush that lost them (EIO, ENOSPC, EDQUOT) does.
