@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #endif
 #if defined(__linux__)
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #endif
 
@@ -522,6 +523,289 @@ TEST_F(Wrap8xTest, TheNamedFallbackGivesWhatTheShellGives) {
             (std::vector<std::string>{"new.8xp", "new_twin.8xp", "out.8xp",
                                       "twin.8xp"}));
 }
+
+// A scratch directory with filesystems mounted in it, unmounted when the
+// test ends: FUSE filesystems from Debian's packages, a tmpfs, bind mounts.
+class FilesystemTest : public Wrap8xTest {
+ protected:
+  void SetUp() override {
+    Wrap8xTest::SetUp();
+    put("A.bin", {1, 2, 3});
+    ASSERT_EQ(shell("\"$V\" A -of new.8xp >/dev/null"), 0);
+  }
+  void TearDown() override {
+    for (auto at = cleanups_.rbegin(); at != cleanups_.rend(); ++at) {
+      shell(*at + " >/dev/null 2>&1");
+    }
+  }
+
+  // Whether `command` (a shell command line) worked; `cleanup` runs when the
+  // test ends either way.
+  bool set_up(const std::string& command, const std::string& cleanup) {
+    cleanups_.push_back(cleanup);
+    return shell(command + " 2>.setup") == 0;
+  }
+  bool mount(const std::string& command, const std::string& mount_point) {
+    if (!std::filesystem::exists(file(mount_point))) {
+      std::filesystem::create_directories(file(mount_point));
+    }
+    return set_up(command, "umount -l " + quote(mount_point));
+  }
+
+  // Writes `out` (in the scratch directory) with wrap8x and `twin` as
+  // `cat new > twin` does; wrap8x's exit status.
+  int write_both(const std::string& out, const std::string& twin) {
+    const int status =
+        shell("\"$V\" A -of " + quote(out) + " >/dev/null 2>.stderr");
+    EXPECT_EQ(shell("cat new.8xp >" + quote(twin)), 0);
+    return status;
+  }
+
+  // Two files holding "old" under `directory`, made alike by `prepare`.
+  void make_twins(const std::string& directory, const std::string& prepare) {
+    ASSERT_EQ(shell("cd " + quote(directory) +
+                    " && for f in out.8xp twin.8xp; do echo old >$f && " +
+                    prepare + "; done"),
+              0);
+  }
+
+  // A new file and an old one, each written by wrap8x and by `cat >`, on
+  // the filesystem mounted at `mount_point`: they end alike.
+  void expect_files_as_the_shell_writes_them(const std::string& mount_point) {
+    const std::string at = mount_point + "/";
+    EXPECT_EQ(write_both(at + "new.8xp", at + "new_twin.8xp"), 0)
+        << read_text(file(".stderr"));
+    EXPECT_EQ(read_file(file(at + "new.8xp")), read_file(file("new.8xp")));
+    EXPECT_EQ(file_state(file(at + "new.8xp")),
+              file_state(file(at + "new_twin.8xp")));
+    make_twins(file(mount_point), "true");
+    EXPECT_EQ(write_both(at + "out.8xp", at + "twin.8xp"), 0)
+        << read_text(file(".stderr"));
+    EXPECT_EQ(read_file(file(at + "out.8xp")), read_file(file("new.8xp")));
+    EXPECT_EQ(file_state(file(at + "out.8xp")),
+              file_state(file(at + "twin.8xp")));
+    // Nothing left behind.
+    EXPECT_EQ(list_dir(file(mount_point)),
+              (std::vector<std::string>{"new.8xp", "new_twin.8xp", "out.8xp",
+                                        "twin.8xp"}));
+  }
+
+ private:
+  std::vector<std::string> cleanups_;
+};
+
+#define NEEDS_TOOL(tool, package)                        \
+  if (shell("command -v " tool " >/dev/null 2>&1") != 0) \
+  GTEST_SKIP() << "needs " tool " (apt-get install " package ")"
+
+#define NEEDS_FUSE()                           \
+  NEEDS_ROOT();                                \
+  if (access("/dev/fuse", R_OK | W_OK) != 0) { \
+    GTEST_SKIP() << "needs /dev/fuse";         \
+  }
+
+// bindfs --chmod-ignore --chown-ignore --chgrp-ignore takes every chmod and
+// chown and keeps what the file had: a new file there cannot take the old
+// one's owner and mode, so the old file is written in place and keeps them,
+// as under `>`, rather than end as root's, unreadable to its owner.
+TEST_F(FilesystemTest, AFilesystemThatIgnoresOwnersAndModesKeepsTheOldOnes) {
+  NEEDS_FUSE();
+  NEEDS_TOOL("bindfs", "bindfs");
+  std::filesystem::create_directory(file("under"));
+  ASSERT_TRUE(
+      mount("bindfs --chmod-ignore --chown-ignore --chgrp-ignore"
+            " under mnt",
+            "mnt"))
+      << read_text(file(".setup"));
+  make_twins(file("under"), "chown 1001:1001 $f && chmod 664 $f");
+  EXPECT_EQ(write_both("mnt/out.8xp", "mnt/twin.8xp"), 0);
+  EXPECT_EQ(file_state(file("under/out.8xp")),
+            file_state(file("under/twin.8xp")));
+  EXPECT_EQ(read_file(file("under/out.8xp")), read_file(file("new.8xp")));
+  EXPECT_EQ(list_dir(file("under")),
+            (std::vector<std::string>{"out.8xp", "twin.8xp"}));
+}
+
+// bindfs --xattr-none hides the extended attributes of the files beneath
+// it: that none can be listed (ENOTSUP) is no sign that the file has none,
+// so it is written in place, and keeps its attribute and its ACL beneath.
+TEST_F(FilesystemTest, AFilesystemThatHidesAttributesKeepsThem) {
+  NEEDS_FUSE();
+  NEEDS_TOOL("bindfs", "bindfs");
+  NEEDS_TOOL("setfacl", "acl");
+  NEEDS_TOOL("setfattr", "attr");
+  std::filesystem::create_directory(file("under"));
+  ASSERT_TRUE(mount("bindfs --xattr-none under mnt", "mnt"))
+      << read_text(file(".setup"));
+  make_twins(file("under"),
+             "setfattr -n user.tag -v kept $f && setfacl -m u:1001:rw $f");
+  ASSERT_EQ(xattr_of(file("under/out.8xp"), "user.tag"), "kept");
+  EXPECT_EQ(write_both("mnt/out.8xp", "mnt/twin.8xp"), 0);
+  EXPECT_EQ(file_state(file("under/out.8xp")),
+            file_state(file("under/twin.8xp")));
+  EXPECT_EQ(xattr_of(file("under/out.8xp"), "user.tag"), "kept");
+  EXPECT_EQ(list_dir(file("under")),
+            (std::vector<std::string>{"out.8xp", "twin.8xp"}));
+}
+
+// exFAT through FUSE has no nameless files, no rename that refuses to
+// replace and no hard links: a new file is created exclusively and written,
+// as `>` would, and an old one (whose attributes cannot be listed) is
+// written in place.
+TEST_F(FilesystemTest, ExfatThroughFuseTakesFilesAsTheShellWritesThem) {
+  NEEDS_FUSE();
+  NEEDS_TOOL("mount.exfat-fuse", "exfat-fuse");
+  NEEDS_TOOL("mkfs.exfat", "exfatprogs");
+  NEEDS_TOOL("losetup", "mount");
+  // exfat-fuse run by root mounts a block device only.
+  ASSERT_EQ(shell("truncate -s 4M exfat.img && mkfs.exfat exfat.img"
+                  " >/dev/null"),
+            0);
+  if (!set_up("losetup -f --show exfat.img >.device",
+              "losetup -d \"$(cat .device)\"")) {
+    GTEST_SKIP() << "needs a loop device: " << read_text(file(".setup"));
+  }
+  ASSERT_TRUE(mount("mount.exfat-fuse \"$(cat .device)\" mnt", "mnt"))
+      << read_text(file(".setup"));
+  expect_files_as_the_shell_writes_them("mnt");
+}
+
+// fusefat answers fchmod with ENOSYS, and has no nameless files, no rename
+// that refuses to replace and no hard links either.
+TEST_F(FilesystemTest, FatThroughFusefatTakesFilesAsTheShellWritesThem) {
+  NEEDS_FUSE();
+  NEEDS_TOOL("fusefat", "fusefat");
+  NEEDS_TOOL("mkfs.vfat", "dosfstools");
+  ASSERT_EQ(shell("mkfs.vfat -C fat.img 4096 >/dev/null"), 0);
+  ASSERT_TRUE(mount("fusefat -o rw+ fat.img mnt >/dev/null", "mnt"))
+      << read_text(file(".setup"));
+  expect_files_as_the_shell_writes_them("mnt");
+}
+
+// Where only the directory cannot take a new file, `>` still writes the
+// file: a writable file bind-mounted into a read-only directory (as
+// /etc/hosts is in a read-only container), and a tmpfs with no inode left.
+// So does wrap8x, in place.
+TEST_F(FilesystemTest, AFileInADirectoryThatTakesNoNewFileIsWrittenInPlace) {
+  NEEDS_ROOT();
+  std::filesystem::create_directory(file("rw"));
+  make_twins(file("rw"), "true");
+  std::filesystem::create_directory(file("ro"));
+  make_twins(file("ro"), "true");
+  if (!mount("mount --bind ro ro && mount -o remount,bind,ro ro", "ro") ||
+      !mount("mount --bind rw/out.8xp ro/out.8xp", "ro/out.8xp") ||
+      !mount("mount --bind rw/twin.8xp ro/twin.8xp", "ro/twin.8xp")) {
+    GTEST_SKIP() << "needs bind mounts: " << read_text(file(".setup"));
+  }
+  const ino_t inode = inode_of(file("rw/out.8xp"));
+  EXPECT_EQ(write_both("ro/out.8xp", "ro/twin.8xp"), 0)
+      << read_text(file(".stderr"));
+  EXPECT_EQ(read_file(file("rw/out.8xp")), read_file(file("new.8xp")));
+  EXPECT_EQ(file_state(file("rw/out.8xp")), file_state(file("rw/twin.8xp")));
+  EXPECT_EQ(inode_of(file("rw/out.8xp")), inode);
+
+  ASSERT_TRUE(mount("mount -t tmpfs -o size=1m,nr_inodes=8 none disk", "disk"))
+      << read_text(file(".setup"));
+  make_twins(file("disk"), "true");
+  ASSERT_EQ(
+      shell("i=0; while true >disk/filler$i; do i=$((i+1)); done"
+            " 2>/dev/null; [ $i -gt 0 ] && ! true 2>/dev/null >disk/more"),
+      0);
+  const auto files = list_dir(file("disk"));
+  EXPECT_EQ(write_both("disk/out.8xp", "disk/twin.8xp"), 0)
+      << read_text(file(".stderr"));
+  EXPECT_EQ(read_file(file("disk/out.8xp")), read_file(file("new.8xp")));
+  EXPECT_EQ(file_state(file("disk/out.8xp")),
+            file_state(file("disk/twin.8xp")));
+  EXPECT_EQ(list_dir(file("disk")), files);
+}
+
+// Where the temporary file has a name (/proc, which nameless files need,
+// hidden), a second signal that ends the process, arriving while the first
+// one's handler removes the file, waits until the file is gone: the handler
+// runs with every such signal held. strace holds the run in that handler, at
+// its unlinkat, while the test reads which signals the process holds and
+// sends it SIGINT.
+TEST_F(Wrap8xTest, ASecondSignalWaitsUntilTheTemporaryFileIsGone) {
+  NEEDS_STRACE();
+  NEEDS_ROOT();
+  if (SANITIZED) GTEST_SKIP() << "a sanitizer's runtime needs /proc";
+  if (shell(without_proc("true") + " 2>/dev/null") != 0) {
+    GTEST_SKIP() << "needs a mount namespace of its own, to hide /proc";
+  }
+  put("A.bin", counting_bytes(MAX_PAYLOAD));
+  put("out.8xp", {'o', 'l', 'd'});
+  const auto before = snapshot();
+  const std::string script = without_proc(
+      std::string(STRACE) +
+      " -o /dev/null -e trace=fdatasync,unlinkat"
+      " -e inject=fdatasync:signal=SIGTERM"
+      " -e inject=unlinkat:delay_enter=2000000"
+      " sh -c 'echo $$ >.pid; exec \"$V\" A -of out.8xp' >/dev/null 2>&1");
+  const pid_t runner = fork();
+  if (runner == 0) _exit(shell(script) & 0xFF);
+  ASSERT_GT(runner, 0);
+  // The run held by strace at the start of an unlinkat, with SIGTERM
+  // blocked: in its handler.
+  const uint64_t term = uint64_t{1} << (SIGTERM - 1);
+  uint64_t held = 0;
+  pid_t pid = 0;
+  for (int i = 0; i < 200 && held == 0; ++i) {
+    usleep(10000);
+    if (pid == 0) pid = std::atoi(read_text(file(".pid")).c_str());
+    if (pid == 0) continue;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::istringstream status(read_text(proc + "/status"));
+    uint64_t blocked = 0;
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("SigBlk:", 0) == 0) {
+        blocked = std::stoull(line.substr(7), nullptr, 16);
+      }
+    }
+    const std::string call = read_text(proc + "/syscall");
+    if ((blocked & term) != 0 && !call.empty() &&
+        std::atol(call.c_str()) == SYS_unlinkat &&
+        std::atol(read_text(proc + "/syscall").c_str()) == SYS_unlinkat) {
+      held = blocked;
+    }
+  }
+  if (pid > 0) kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(runner, &status, 0), runner);
+  ASSERT_NE(held, 0U) << "the run was not seen in its handler";
+  for (int s : ending_signals()) {
+    EXPECT_NE(held & (uint64_t{1} << (s - 1)), 0U)
+        << strsignal(s) << " was not held while the handler ran";
+  }
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  EXPECT_TRUE(code == 128 + SIGTERM || code == 128 + SIGINT) << code;
+  std::filesystem::remove(file(".pid"));
+  EXPECT_EQ(snapshot(), before);
+}
 #endif  // __linux__
+
+// A folder path longer than Windows' MAX_PATH (260 characters), where the
+// system takes one (wine does, and Windows with long paths enabled): a new
+// file there, and a replacement.
+TEST_F(Wrap8xTest, AFolderPathLongerThanMaxPathIsWritten) {
+  std::string folder = dir_.path();
+  while (folder.size() < 300) folder.append("/").append(50, 'd');
+  std::error_code error;
+  std::filesystem::create_directories(fs_path(folder), error);
+  if (error) {
+    GTEST_SKIP() << "this system takes no folder path of " << folder.size()
+                 << " characters: " << error.message();
+  }
+  put("A.bin", {1, 2, 3});
+  const std::string out = folder + "/out.8xp";
+  for (const char* what : {"a new file", "a replacement"}) {
+    SCOPED_TRACE(what);
+    const Wrap8xRun r = wrap8x({"A", "-of", out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(out), encoded("A", {1, 2, 3}));
+    ASSERT_TRUE(write_file(out, {'o', 'l', 'd'}));
+  }
+  EXPECT_EQ(list_dir(folder), std::vector<std::string>{"out.8xp"});
+}
 
 }  // namespace

@@ -604,7 +604,9 @@ Error rewrite(const Handle& file, const uint8_t* data, size_t size) {
     }
     return error;
   }
-  if (ftruncate(fd, length) != 0) return last_error();
+  // Only a longer old file needs cutting: some filesystems (fusefat) take
+  // no truncate at all.
+  if (st.st_size > length && ftruncate(fd, length) != 0) return last_error();
   // The bytes are written: a file that cannot be flushed (EINVAL) does not
   // undo that, but a flush that lost them (EIO, ENOSPC, EDQUOT) does.
   const Error flushed = flush(file);
