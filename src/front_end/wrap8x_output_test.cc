@@ -805,7 +805,24 @@ TEST_F(Wrap8xTest, AFolderPathLongerThanMaxPathIsWritten) {
     EXPECT_EQ(read_file(out), encoded("A", {1, 2, 3}));
     ASSERT_TRUE(write_file(out, {'o', 'l', 'd'}));
   }
+#ifdef _WIN32
+  // std::filesystem lists no folder so long here; Windows' own call does.
+  std::wstring pattern = fs_path(folder).wstring();
+  std::replace(pattern.begin(), pattern.end(), L'/', L'\\');
+  pattern.insert(0, L"\\\\?\\").append(L"\\*");
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found;
+  const HANDLE find = FindFirstFileW(pattern.c_str(), &found);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  do {
+    const std::string name = utf8_of(std::filesystem::path(found.cFileName));
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  EXPECT_EQ(names, std::vector<std::string>{"out.8xp"});
+#else
   EXPECT_EQ(list_dir(folder), std::vector<std::string>{"out.8xp"});
+#endif
 }
 
 }  // namespace

@@ -131,7 +131,9 @@ Attempt replace(const Place& given, Existing* existing, const uint8_t* data,
   if (error) return verdict(error);
   TempGuard guard(&temp, *place);
   bool same = false;
-  if (Error e = match_identity(*existing, temp, &same)) return verdict(e);
+  if (Error e = match_identity(*existing, *place, temp, &same)) {
+    return verdict(e);
+  }
   if (!same) return Attempt::IN_PLACE;
   if (Error e = write_all(temp.file, data, size)) return verdict(e);
   // Without it, a crash soon after the rename can leave an empty file under

@@ -469,7 +469,8 @@ Error create_and_write(const Place& place, const uint8_t* data, size_t size) {
   return error;
 }
 
-Error match_identity(const Existing& old_file, const Temp& temp, bool* same) {
+Error match_identity(const Existing& old_file, const Place&, const Temp& temp,
+                     bool* same) {
   const int from = fd_of(old_file.file);
   const int to = fd_of(temp.file);
   *same = false;

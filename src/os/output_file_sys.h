@@ -123,12 +123,12 @@ struct Temp {
                                      size_t size);
 
 // Makes the temporary file's owner, group and permissions those of the old
-// file where the system lets it, reads them back, and compares what else
-// the old file has besides its bytes with what the temporary file has by
-// itself: `same` when nothing of the old file would be lost. An error where
-// the system cannot tell.
-[[nodiscard]] Error match_identity(const Existing& old_file, const Temp& temp,
-                                   bool* same);
+// file (under the place's name) where the system lets it, reads them back,
+// and compares what else the old file has besides its bytes with what the
+// temporary file has by itself: `same` when nothing of the old file would be
+// lost. An error where the system cannot tell.
+[[nodiscard]] Error match_identity(const Existing& old_file, const Place& place,
+                                   const Temp& temp, bool* same);
 
 // Puts the temporary file under the place's name: over whatever is there
 // (`replace`), or only where nothing is (else EEXIST). Either way the name

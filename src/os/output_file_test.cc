@@ -98,6 +98,50 @@ TEST_F(OutputFileTest, ANameIsTheOneTheSystemWouldMakeTheFileUnder) {
   EXPECT_EQ(read_file(file("dot.8xp")), NEW);
   EXPECT_EQ(read_file(file("old.8xp")), NEW);
 }
+
+// Where the file is on its volume.
+uint64_t file_index(const std::string& path) {
+  const HANDLE file =
+      CreateFileW(fs_path(path).c_str(), 0,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  BY_HANDLE_FILE_INFORMATION info = {};
+  const bool known =
+      file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &info);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  return known ? uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow : 0;
+}
+
+// A plain file is replaced in one step; one with a second name, or hidden,
+// has more than a new file would have, and is written in place.
+TEST_F(OutputFileTest, APlainFileIsReplacedAndOneWithMoreIsWrittenInPlace) {
+  ASSERT_TRUE(write_file(file("plain.8xp"), OLD));
+  const uint64_t plain = file_index(file("plain.8xp"));
+  EXPECT_TRUE(write_whole(file("plain.8xp"), NEW));
+  EXPECT_NE(file_index(file("plain.8xp")), plain);
+
+  ASSERT_TRUE(write_file(file("linked.8xp"), OLD));
+  fs::create_hard_link(fs_path(file("linked.8xp")), fs_path(file("other.8xp")));
+  const uint64_t linked = file_index(file("linked.8xp"));
+  EXPECT_TRUE(write_whole(file("linked.8xp"), NEW));
+  EXPECT_EQ(file_index(file("linked.8xp")), linked);
+  EXPECT_EQ(read_file(file("other.8xp")), NEW);
+
+  ASSERT_TRUE(write_file(file("hidden.8xp"), OLD));
+  ASSERT_TRUE(SetFileAttributesW(fs_path(file("hidden.8xp")).c_str(),
+                                 FILE_ATTRIBUTE_HIDDEN));
+  const uint64_t hidden = file_index(file("hidden.8xp"));
+  EXPECT_TRUE(write_whole(file("hidden.8xp"), NEW));
+  EXPECT_EQ(file_index(file("hidden.8xp")), hidden);
+  EXPECT_NE(GetFileAttributesW(fs_path(file("hidden.8xp")).c_str()) &
+                FILE_ATTRIBUTE_HIDDEN,
+            0U);
+  for (const char* name : {"plain.8xp", "linked.8xp", "hidden.8xp"}) {
+    EXPECT_EQ(read_file(file(name)), NEW) << name;
+  }
+  EXPECT_EQ(list_dir(dir_.path()),
+            (Names{"hidden.8xp", "linked.8xp", "other.8xp", "plain.8xp"}));
+}
 #endif  // _WIN32
 
 #ifndef _WIN32

@@ -282,18 +282,20 @@ Error same_security(HANDLE old_file, HANDLE temp, bool* same) {
   return {};
 }
 
-// No stream besides the file's own data (::$DATA).
-Error no_other_streams(HANDLE file, bool* none) {
-  std::string buffer(64 * 1024, '\0');
-  if (!GetFileInformationByHandleEx(file, FileStreamInfo, buffer.data(),
-                                    static_cast<DWORD>(buffer.size()))) {
-    return last_error();
+// No stream besides the file's own data (::$DATA) in the file at `path`.
+Error no_other_streams(const std::wstring& path, bool* none) {
+  WIN32_FIND_STREAM_DATA stream = {};
+  const HANDLE find =
+      FindFirstStreamW(path.c_str(), FindStreamInfoStandard, &stream, 0);
+  if (find == INVALID_HANDLE_VALUE) {
+    // None at all (wine keeps none).
+    if (GetLastError() != ERROR_HANDLE_EOF) return last_error();
+    *none = true;
+    return {};
   }
-  const auto* stream = reinterpret_cast<const FILE_STREAM_INFO*>(buffer.data());
-  static const wchar_t DATA[] = L"::$DATA";
-  *none = stream->NextEntryOffset == 0 &&
-          stream->StreamNameLength == sizeof DATA - sizeof(wchar_t) &&
-          std::memcmp(stream->StreamName, DATA, stream->StreamNameLength) == 0;
+  *none = std::wcscmp(stream.cStreamName, L"::$DATA") == 0 &&
+          !FindNextStreamW(find, &stream) && GetLastError() == ERROR_HANDLE_EOF;
+  FindClose(find);
   return {};
 }
 
@@ -458,7 +460,8 @@ Error create_and_write(const Place& place, const uint8_t* data, size_t size) {
 
 // The owner is not given: that takes a privilege that a user does not have.
 // Nor the permissions: a read-only file was refused before it came to this.
-Error match_identity(const Existing& old_file, const Temp& temp, bool* same) {
+Error match_identity(const Existing& old_file, const Place& place,
+                     const Temp& temp, bool* same) {
   const HANDLE from = handle_of(old_file.file);
   const HANDLE to = handle_of(temp.file);
   *same = false;
@@ -468,7 +471,9 @@ Error match_identity(const Existing& old_file, const Temp& temp, bool* same) {
   if (!attributes) return {};
   if (Error error = same_security(from, to, &security)) return error;
   if (!security) return {};
-  return no_other_streams(from, same);
+  std::wstring path;
+  if (Error error = path_in(place, place.name, &path)) return error;
+  return no_other_streams(path, same);
 }
 
 Error publish(Temp* temp, const Place& place, bool replace) {
