@@ -63,6 +63,14 @@ TEST_F(Wrap8xTest, AFailedWriteLeavesEveryFileAsItWas) {
          std::filesystem::create_hard_link(file("in.bin"), file("copy.8xp"));
        },
        {"A", "-if", "in.bin", "-of", "copy.8xp"}},
+      // Written in place, over bytes that need no more room.
+      {"a file with a second name, longer than the new one",
+       [&] {
+         put("big.bin", big);
+         put("out.8xp", Bytes(66000, 'o'));
+         std::filesystem::create_hard_link(file("out.8xp"), file("link.8xp"));
+       },
+       {"A", "-if", "big.bin", "-of", "out.8xp"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

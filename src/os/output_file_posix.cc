@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -582,6 +583,13 @@ Error rewrite(const Handle& file, const uint8_t* data, size_t size) {
   const SignalsHeld held;
   struct stat st;
   if (fstat(fd, &st) != 0) return last_error();
+  // The file-size limit holds for every byte written, not only for those
+  // that grow the file, which alone the reservation checks.
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      size > limit.rlim_cur) {
+    return error_of(EFBIG);
+  }
   if (size > 0) {
 #if defined(__linux__)
     // Without FALLOC_FL_KEEP_SIZE, so that the file-size limit is checked

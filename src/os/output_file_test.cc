@@ -523,6 +523,30 @@ TEST_F(OtherUserTest, AFullDiskFailsAnInPlaceWriteBeforeAByteChanges) {
   EXPECT_EQ(list_dir(file("disk")), Names{"out.8xp"});
 }
 
+// The file-size limit (`ulimit -f`) holds for every byte written, also
+// over a file that is long already, where the reservation grows nothing:
+// a write in place past it fails before a byte changes. The user's own file
+// in a directory that admits no new file for the user is written in place.
+TEST_F(OtherUserTest, AFileSizeLimitFailsAnInPlaceWriteBeforeAByteChanges) {
+  NEEDS_ROOT();
+  fs::create_directory(file("root_only"));
+  ASSERT_EQ(chmod(file("root_only").c_str(), 0755), 0);
+  const Bytes old_bytes = counting_bytes(64 * 1024, 7);
+  ASSERT_TRUE(write_file(file("root_only/out.8xp"), old_bytes));
+  ASSERT_EQ(chown(file("root_only/out.8xp").c_str(), USER, USER), 0);
+  const Bytes new_bytes = counting_bytes(60 * 1024, 9);
+  EXPECT_EQ(as_user(USER,
+                    [&] {
+                      signal(SIGXFSZ, SIG_IGN);
+                      const struct rlimit limit = {8192, 8192};
+                      return setrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+                             write_whole(file("root_only/out.8xp"), new_bytes);
+                    }),
+            0);
+  EXPECT_EQ(read_file(file("root_only/out.8xp")), old_bytes);
+  EXPECT_EQ(list_dir(file("root_only")), Names{"out.8xp"});
+}
+
 // What the system answers `>` as the user `uid`: 1 when it lets the open
 // (a FIFO opened without waiting for its reader), 0 when it refuses it.
 int shell_may_open(unsigned uid, const std::string& path) {
