@@ -19,7 +19,6 @@ foreach(list wrap8x_signals_of_qemu)
 endforeach()
 if(NOT wrap8x_qemu_unfit_told)
   set(wrap8x_qemu_unfit_told TRUE)
-  message("wrap8x: under qemu-user, not run: the tests that replace an "
-          "existing file (qemu has no FS_IOC_FSGETXATTR) and those of signals "
+  message("wrap8x: under qemu-user, not run: the tests of signals "
           "(cmake/qemu_unfit_tests.cmake names them)")
 endif()
