@@ -97,14 +97,10 @@ Attempt make_new(const Place& place, const uint8_t* data, size_t size) {
   Error error = create_nameless(place, nullptr, &nameless);
   if (!error) error = write_and_publish(&nameless, place, data, size, false);
   if (!try_next(error)) return outcome(error);
-  // A temporary name in a directory that lets no name go (append-only)
-  // would stay for good.
-  if (!check_directory_allows_renames(place)) {
-    Temp named;
-    error = create_named_fresh(place, nullptr, &named);
-    if (!error) error = write_and_publish(&named, place, data, size, false);
-    if (!try_next(error)) return outcome(error);
-  }
+  Temp named;
+  error = create_named_fresh(place, nullptr, &named);
+  if (!error) error = write_and_publish(&named, place, data, size, false);
+  if (!try_next(error)) return outcome(error);
   // Where no file can be renamed without replacing (exFAT through FUSE).
   return outcome(create_and_write(place, data, size));
 }
@@ -119,9 +115,6 @@ Attempt replace(const Place& given, Existing* existing, const uint8_t* data,
   if (!existing->located) {
     if (Error error = locate(existing->file, &found)) return verdict(error);
     place = &found;
-  }
-  if (Error error = check_directory_allows_renames(*place)) {
-    return verdict(error);
   }
   Temp temp;
   Error error = create_nameless(*place, existing, &temp);

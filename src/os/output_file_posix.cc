@@ -12,8 +12,6 @@
 #if defined(__linux__)
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#endif
-#if defined(__linux__) || defined(__APPLE__)
 #include <sys/xattr.h>
 #endif
 
@@ -41,38 +39,6 @@ bool same_file(const struct stat& a, const struct stat& b) {
 
 // ---- Signals. ----
 
-// The signals whose default action ends the process, all of which must take
-// a named temporary file with them. SIGKILL cannot be caught.
-const std::vector<int>& ending_signals() {
-  static const std::vector<int> all = [] {
-    std::vector<int> signals = {
-        SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
-        SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
-        SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
-#ifdef SIGSTKFLT
-        SIGSTKFLT,
-#endif
-#ifdef SIGPOLL
-        SIGPOLL,
-#endif
-#ifdef SIGPWR
-        SIGPWR,
-#endif
-#ifdef SIGEMT
-        SIGEMT,
-#endif
-#ifdef SIGLOST
-        SIGLOST,
-#endif
-    };
-#ifdef SIGRTMIN
-    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) signals.push_back(s);
-#endif
-    return signals;
-  }();
-  return all;
-}
-
 #ifdef NSIG
 constexpr int SIGNAL_COUNT = NSIG;
 #else
@@ -94,28 +60,32 @@ void remove_pending_temp(int signal_number) {
   const char* name = pending_name.exchange(nullptr);
   if (name != nullptr) unlinkat(pending_directory.load(), name, 0);
   // Then whatever the signal did before: most often the end of the process,
-  // with the same signal, as whoever sent it expects. It is blocked here,
-  // and takes effect when the handler returns.
+  // with the same signal, as whoever sent it expects. It is held here, and
+  // takes effect when the handler returns.
   sigaction(signal_number, &previous_actions[signal_number], nullptr);
   raise(signal_number);
 }
 
-// Installed at the first named temporary file, once: for each signal that
-// ends the process, but those that the caller ignores (nohup, say). While it
-// runs, every one of them waits, so that a second signal cannot end the
-// process before the file is gone.
+// Installed at the first named temporary file, once: for each signal whose
+// default action ends the process (SIGKILL cannot be caught), but those
+// that the caller ignores (nohup, say). While it runs, every signal is
+// held, so that a second one cannot end the process before the file is
+// gone.
 void install_cleanup_handler() {
   static bool installed = false;
   if (installed) return;
   installed = true;
   struct sigaction action = {};
   action.sa_handler = remove_pending_temp;
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : ending_signals()) {
-    sigaddset(&action.sa_mask, signal_number);
-  }
-  for (int signal_number : ending_signals()) {
-    if (signal_number <= 0 || signal_number >= SIGNAL_COUNT) continue;
+  sigfillset(&action.sa_mask);
+  // They stop, continue or pass unseen.
+  static constexpr int OTHERS[] = {SIGKILL, SIGSTOP, SIGCHLD, SIGCONT, SIGTSTP,
+                                   SIGTTIN, SIGTTOU, SIGURG,  SIGWINCH};
+  for (int signal_number = 1; signal_number < SIGNAL_COUNT; ++signal_number) {
+    if (std::count(std::begin(OTHERS), std::end(OTHERS), signal_number) > 0) {
+      continue;
+    }
+    // The C library refuses those that it keeps for itself.
     struct sigaction& old = previous_actions[signal_number];
     if (sigaction(signal_number, &action, &old) == 0 &&
         old.sa_handler == SIG_IGN) {
@@ -142,27 +112,11 @@ class SignalsHeld {
   sigset_t saved_;
 };
 
-// ---- Extended attributes (Linux, macOS). ----
+// ---- Extended attributes and inode flags (Linux). ----
 
 using Attributes = std::vector<std::pair<std::string, std::string>>;
 
-#if defined(__linux__) || defined(__APPLE__)
-#if defined(__APPLE__)
-ssize_t list_attributes(int fd, char* names, size_t size) {
-  return flistxattr(fd, names, size, 0);
-}
-ssize_t get_attribute(int fd, const char* name, void* value, size_t size) {
-  return fgetxattr(fd, name, value, size, 0, 0);
-}
-#else
-ssize_t list_attributes(int fd, char* names, size_t size) {
-  return flistxattr(fd, names, size);
-}
-ssize_t get_attribute(int fd, const char* name, void* value, size_t size) {
-  return fgetxattr(fd, name, value, size);
-}
-#endif
-
+#if defined(__linux__)
 // Calls `get(buffer, size)`, which answers like flistxattr, until the text
 // it gives has not grown meanwhile.
 template <class Get>
@@ -187,8 +141,7 @@ Error read_sized(Get get, std::string* text) {
 Error attributes_of(int fd, Attributes* attributes) {
   std::string names;
   if (Error error = read_sized(
-          [fd](char* p, size_t n) { return list_attributes(fd, p, n); },
-          &names)) {
+          [fd](char* p, size_t n) { return flistxattr(fd, p, n); }, &names)) {
     return error;
   }
   for (size_t at = 0; at < names.size();) {
@@ -197,7 +150,7 @@ Error attributes_of(int fd, Attributes* attributes) {
     std::string value;
     if (Error error = read_sized(
             [fd, &name](char* p, size_t n) {
-              return get_attribute(fd, name.c_str(), p, n);
+              return fgetxattr(fd, name.c_str(), p, n);
             },
             &value)) {
       return error;
@@ -209,10 +162,9 @@ Error attributes_of(int fd, Attributes* attributes) {
   return {};
 }
 #else
+// Elsewhere attributes are not looked at, so no file is known to have none.
 Error attributes_of(int, Attributes*) { return error_of(ENOTSUP); }
 #endif
-
-// ---- Inode flags (Linux). ----
 
 #if defined(FS_IOC_GETFLAGS) && defined(FS_NOCOW_FL)
 // The flags that chattr sets; the rest (extents, inline data, encryption,
@@ -235,10 +187,7 @@ Error same_flags(int a, int b, bool* same) {
   return {};
 }
 #else
-Error same_flags(int, int, bool* same) {
-  *same = true;
-  return {};
-}
+Error same_flags(int, int, bool*) { return error_of(ENOTSUP); }
 #endif
 
 // ---- Names. ----
@@ -258,21 +207,12 @@ void split(const std::string& path, std::string* directory, std::string* name) {
 
 // The path that the system resolved for the open file, links and all.
 Error resolved_path(int fd, std::string* path) {
-#if defined(__linux__)
   const std::string link = "/proc/self/fd/" + std::to_string(fd);
   path->assign(4096, '\0');
   const ssize_t n = readlink(link.c_str(), path->data(), path->size());
   if (n < 0) return last_error();
   if (static_cast<size_t>(n) >= path->size()) return error_of(ENAMETOOLONG);
   path->resize(static_cast<size_t>(n));
-#elif defined(F_GETPATH)
-  path->assign(PATH_MAX, '\0');
-  if (fcntl(fd, F_GETPATH, path->data()) != 0) return last_error();
-  path->resize(path->find('\0'));
-#else
-  (void)fd, (void)path;
-  return error_of(ENOTSUP);
-#endif
   // Anything else ("pipe:[...]", say) is no path to a file.
   return !path->empty() && (*path)[0] == '/' ? Error{} : error_of(ENOENT);
 }
@@ -300,6 +240,25 @@ Error write_from_start(int fd, const uint8_t* data, size_t size,
     *written += static_cast<size_t>(n);
   }
   return {};
+}
+
+// EPERM where the directory lets names be added but never renamed or
+// removed (append-only, immutable): a temporary name there would stay for
+// good. statx tells without read permission on the directory.
+Error check_renames(int directory) {
+#if defined(__linux__) && defined(STATX_ATTR_APPEND)
+  struct statx st = {};
+  if (statx(directory, "", AT_EMPTY_PATH, 0, &st) != 0) {
+    return errno == ENOSYS ? Error{} : last_error();
+  }
+  constexpr uint64_t FIXED = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
+  return (st.stx_attributes & st.stx_attributes_mask & FIXED) != 0
+             ? error_of(EPERM)
+             : Error{};
+#else
+  (void)directory;
+  return {};
+#endif
 }
 
 void forget_pending(Temp* temp) {
@@ -396,24 +355,6 @@ Error locate(const Handle& file, Place* place) {
   return same_file(entry, opened) ? Error{} : error_of(ENOENT);
 }
 
-Error check_directory_allows_renames(const Place& place) {
-#if defined(__linux__) && defined(STATX_ATTR_APPEND)
-  // statx tells without read permission on the directory, and the kernel
-  // keeps these attributes for every filesystem that has them.
-  struct statx st = {};
-  if (statx(fd_of(place.directory), "", AT_EMPTY_PATH, 0, &st) != 0) {
-    return errno == ENOSYS ? Error{} : last_error();
-  }
-  constexpr uint64_t FIXED = STATX_ATTR_APPEND | STATX_ATTR_IMMUTABLE;
-  return (st.stx_attributes & st.stx_attributes_mask & FIXED) != 0
-             ? error_of(EPERM)
-             : Error{};
-#else
-  (void)place;
-  return {};
-#endif
-}
-
 Error create_nameless(const Place& place, const Existing* like, Temp* temp) {
 #if defined(O_TMPFILE) && defined(__linux__)
   // Without /proc it could not be named afterwards.
@@ -442,6 +383,7 @@ Error create_nameless(const Place& place, const Existing* like, Temp* temp) {
 
 Error create_named(const Place& place, const std::string& name,
                    const Existing* like, Temp* temp) {
+  if (Error error = check_renames(fd_of(place.directory))) return error;
   // No signal between the name and its registration.
   const SignalsHeld held;
   const int fd =
@@ -512,6 +454,7 @@ Error publish(Temp* temp, const Place& place, bool replace) {
     // Linux has no call that puts a nameless file over a name: it takes a
     // name of its own first, renamed at once, with every signal held, so
     // that none ends the process between the two.
+    if (Error error = check_renames(directory)) return error;
     const SignalsHeld held;
     std::string name;
     Error error = error_of(EEXIST);
@@ -570,11 +513,7 @@ Error write_all(const Handle& file, const uint8_t* data, size_t size) {
 }
 
 Error flush(const Handle& file) {
-#if defined(__linux__)
   return fdatasync(fd_of(file)) == 0 ? Error{} : last_error();
-#else
-  return fsync(fd_of(file)) == 0 ? Error{} : last_error();
-#endif
 }
 
 Error rewrite(const Handle& file, const uint8_t* data, size_t size) {
@@ -592,8 +531,8 @@ Error rewrite(const Handle& file, const uint8_t* data, size_t size) {
   }
   if (size > 0) {
 #if defined(__linux__)
-    // Without FALLOC_FL_KEEP_SIZE, so that the file-size limit is checked
-    // too.
+    // The system's own reservation: glibc's posix_fallocate() would write
+    // zeros where the filesystem has none.
     const int error = fallocate(fd, 0, 0, length) == 0 ? 0 : errno;
 #else
     const int error = posix_fallocate(fd, 0, length);

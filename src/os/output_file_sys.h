@@ -95,10 +95,6 @@ struct Existing {
 // path that led to it: the directory that its name is in.
 [[nodiscard]] Error locate(const Handle& file, Place* place);
 
-// EPERM where the directory lets names be added but not renamed or removed
-// (append-only, immutable): a temporary name there would stay for good.
-[[nodiscard]] Error check_directory_allows_renames(const Place& place);
-
 // A new file in the place's directory, for the new contents.
 struct Temp {
   Handle file;
@@ -110,9 +106,10 @@ struct Temp {
 // (`like` null), or with those of `like`, less the umask.
 [[nodiscard]] Error create_nameless(const Place& place, const Existing* like,
                                     Temp* temp);
-// Under `name` (EEXIST where it is taken): with the permissions `>` gives a
-// new file there (`like` null), or for its owner alone. Until it is renamed
-// or discarded, every signal that ends the process and can be caught removes
+// Under `name` (EEXIST where it is taken; EPERM in a directory that lets no
+// name go again, append-only): with the permissions `>` gives a new file
+// there (`like` null), or for its owner alone. Until it is renamed or
+// discarded, every signal that ends the process and can be caught removes
 // it, and on Windows so does the end of the process.
 [[nodiscard]] Error create_named(const Place& place, const std::string& name,
                                  const Existing* like, Temp* temp);
@@ -132,7 +129,8 @@ struct Temp {
 
 // Puts the temporary file under the place's name: over whatever is there
 // (`replace`), or only where nothing is (else EEXIST). Either way the name
-// never holds a part of the file.
+// never holds a part of the file, and no other name is left (EPERM where it
+// could be).
 [[nodiscard]] Error publish(Temp* temp, const Place& place, bool replace);
 
 // Removes a named temporary file; a nameless one goes when it is closed.

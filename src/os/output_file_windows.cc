@@ -2,7 +2,7 @@
 // the program and UTF-16 here. Every name is reached through the full path
 // of its directory in the \\?\ form, so that no length limit but the
 // system's own applies. Windows' errors are mapped onto the errno values
-// they mean.
+// that output_file.cc tells apart.
 #include <windows.h>
 // After windows.h, which they need.
 #include <aclapi.h>
@@ -22,43 +22,17 @@ namespace {
 
 Error error_of(int code) { return Error(code, std::generic_category()); }
 
+// Only these reasons lead to something of their own (output_file.cc): a
+// name taken, a failing device, a call the system lacks. Every other one is
+// a refusal.
 Error mapped(DWORD code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
       return error_of(ENOENT);
-    case ERROR_ACCESS_DENIED:
-    case ERROR_PRIVILEGE_NOT_HELD:
-    case ERROR_INVALID_OWNER:
-      return error_of(EACCES);
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_BUSY:
-    case ERROR_USER_MAPPED_FILE:
-      return error_of(EBUSY);
-    case ERROR_NOT_SAME_DEVICE:
-      return error_of(EXDEV);
-    case ERROR_NOT_SUPPORTED:
-    case ERROR_CALL_NOT_IMPLEMENTED:
-    case ERROR_INVALID_FUNCTION:
-      return error_of(ENOTSUP);
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
       return error_of(EEXIST);
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return error_of(ENOSPC);
-    case ERROR_WRITE_PROTECT:
-      return error_of(EROFS);
-    case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_BUFFER_OVERFLOW:
-      return error_of(ENAMETOOLONG);
-    case ERROR_DIRECTORY:
-      return error_of(ENOTDIR);
-    case ERROR_INVALID_PARAMETER:
-      return error_of(EINVAL);
-    // A device that failed.
     case ERROR_CRC:
     case ERROR_IO_DEVICE:
     case ERROR_READ_FAULT:
@@ -69,9 +43,13 @@ Error mapped(DWORD code) {
     case ERROR_NOT_READY:
     case ERROR_DEVICE_NOT_CONNECTED:
       return error_of(EIO);
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_CALL_NOT_IMPLEMENTED:
+    case ERROR_INVALID_FUNCTION:
+    case ERROR_INVALID_PARAMETER:
+      return error_of(ENOTSUP);
     default:
-      // A reason of Windows' own.
-      return error_of(ENOSYS);
+      return error_of(EPERM);
   }
 }
 
@@ -227,59 +205,27 @@ Error same_attributes(HANDLE old_file, HANDLE temp, bool* same) {
   return {};
 }
 
-bool same_acl(const ACL* a, const ACL* b) {
-  if (a == nullptr || b == nullptr) return a == b;
-  if (a->AceCount != b->AceCount) return false;
-  for (DWORD i = 0; i < a->AceCount; ++i) {
-    void* x = nullptr;
-    void* y = nullptr;
-    if (!GetAce(const_cast<ACL*>(a), i, &x) ||
-        !GetAce(const_cast<ACL*>(b), i, &y)) {
-      return false;
-    }
-    const WORD size = static_cast<const ACE_HEADER*>(x)->AceSize;
-    if (size != static_cast<const ACE_HEADER*>(y)->AceSize ||
-        std::memcmp(x, y, size) != 0) {
-      return false;
-    }
-  }
-  return true;
-}
-
-// The owner and the permissions (DACL, and whether it takes its folder's).
-struct Security {
-  PSID owner = nullptr;
-  PACL dacl = nullptr;
-  bool is_protected = false;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  ~Security() { LocalFree(descriptor); }
-};
-
-Error security_of(HANDLE file, Security* security) {
-  const DWORD got = GetSecurityInfo(
-      file, SE_FILE_OBJECT,
-      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &security->owner,
-      nullptr, &security->dacl, nullptr, &security->descriptor);
-  if (got != ERROR_SUCCESS) return mapped(got);
-  SECURITY_DESCRIPTOR_CONTROL control = 0;
-  DWORD revision = 0;
-  if (!GetSecurityDescriptorControl(security->descriptor, &control,
-                                    &revision)) {
-    return last_error();
-  }
-  security->is_protected = (control & SE_DACL_PROTECTED) != 0;
-  return {};
-}
-
+// The owner and the permissions (the DACL, and whether it takes its
+// folder's), in the one form the system gives them both.
 Error same_security(HANDLE old_file, HANDLE temp, bool* same) {
-  Security a;
-  Security b;
-  if (Error error = security_of(old_file, &a)) return error;
-  if (Error error = security_of(temp, &b)) return error;
-  *same = a.owner != nullptr && b.owner != nullptr &&
-          EqualSid(a.owner, b.owner) && a.is_protected == b.is_protected &&
-          same_acl(a.dacl, b.dacl);
-  return {};
+  constexpr SECURITY_INFORMATION WHAT =
+      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  PSECURITY_DESCRIPTOR a = nullptr;
+  PSECURITY_DESCRIPTOR b = nullptr;
+  DWORD got = GetSecurityInfo(old_file, SE_FILE_OBJECT, WHAT, nullptr, nullptr,
+                              nullptr, nullptr, &a);
+  if (got == ERROR_SUCCESS) {
+    got = GetSecurityInfo(temp, SE_FILE_OBJECT, WHAT, nullptr, nullptr, nullptr,
+                          nullptr, &b);
+  }
+  if (got == ERROR_SUCCESS) {
+    const DWORD size = GetSecurityDescriptorLength(a);
+    *same =
+        size == GetSecurityDescriptorLength(b) && std::memcmp(a, b, size) == 0;
+  }
+  LocalFree(a);
+  LocalFree(b);
+  return got == ERROR_SUCCESS ? Error{} : mapped(got);
 }
 
 // No stream besides the file's own data (::$DATA) in the file at `path`.
@@ -416,8 +362,6 @@ Error locate(const Handle& file, Place* place) {
   return same_identity(a, b) ? Error{} : error_of(ENOENT);
 }
 
-Error check_directory_allows_renames(const Place&) { return {}; }
-
 Error create_nameless(const Place&, const Existing*, Temp*) {
   return error_of(ENOTSUP);
 }
@@ -536,10 +480,7 @@ Error rewrite(const Handle& file, const uint8_t* data, size_t size) {
       // A filesystem (or wine) that cannot reserve space gets the writes
       // without it.
       const Error error = last_error();
-      if (error != std::errc::not_supported &&
-          error != std::errc::invalid_argument) {
-        return error;
-      }
+      if (error != std::errc::not_supported) return error;
     }
   }
   if (Error error = seek(file, 0)) return error;
