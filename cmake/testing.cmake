@@ -47,6 +47,27 @@ if(wrap8x_cxx_tests)
   endif()
   include(GoogleTest)
 
+  # nlohmann-json, with which the tests read JSON (Debian: nlohmann-json3-dev).
+  # Its headers are the same for every target, so a cross build takes the
+  # host's, through a folder of the build that holds only them: the host's
+  # include folder itself would hand the cross compiler the host's C
+  # headers.
+  find_package(nlohmann_json 3.10 CONFIG NO_CMAKE_FIND_ROOT_PATH)
+  if(NOT nlohmann_json_FOUND)
+    message(FATAL_ERROR "The tests (BUILD_TESTING) need nlohmann-json: "
+                        "install it (Debian: nlohmann-json3-dev).")
+  endif()
+  get_target_property(wrap8x_nlohmann_include nlohmann_json::nlohmann_json
+                      INTERFACE_INCLUDE_DIRECTORIES)
+  list(GET wrap8x_nlohmann_include 0 wrap8x_nlohmann_include)
+  set(wrap8x_json_include_dir ${PROJECT_BINARY_DIR}/json_reader)
+  file(MAKE_DIRECTORY ${wrap8x_json_include_dir})
+  file(CREATE_LINK ${wrap8x_nlohmann_include}/nlohmann
+       ${wrap8x_json_include_dir}/nlohmann SYMBOLIC COPY_ON_ERROR)
+  add_library(wrap8x_json_reader INTERFACE)
+  target_include_directories(wrap8x_json_reader SYSTEM INTERFACE
+                             ${wrap8x_json_include_dir})
+
   # src/test_util.h alone in a folder of its own, which the tests include it
   # from by its bare name: a test sees no folder under src/ but its own and
   # those of the layers it links.

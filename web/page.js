@@ -49,8 +49,7 @@
     mem: { ram: 'RAM', arc: 'Archive' },
     mode: { to: 'Make a variable file', from: 'Extract the bytes' },
   };
-  const SUCCEEDED = 0;
-  const BAD_PARAMETERS = 1;
+  const succeeded = (result) => result.outcome_word === 'succeeded';
   // The options a user sets once for every file to make.
   const REMEMBERED = { type: typeSelect, mem: memSelect,
                        version: versionInput, comment: commentInput };
@@ -59,6 +58,7 @@
   const wide = window.matchMedia('(min-width: 60rem)');
 
   let module = null;
+  let core = null;  // the module's describe(): words, lists and limits
   let inputs = [];  // [{ name, size, bytes }]
   let urls = [];
 
@@ -74,18 +74,19 @@
   // A field's text as an argument: an empty field is an argument not typed.
   const typed = (element) => (element.value === '' ? null : element.value);
 
+  const optionOf = (word) => core.options.find((o) => o.word === word);
+
   // Fills a select with the values the command line accepts for `option`,
   // its default first.
   function fillSelect(select, option) {
-    const chosen = module.defaultValue(option);
-    const keywords = module.keywords(option);
-    keywords.sort((a, b) => (b.word === chosen) - (a.word === chosen));
+    const { keywords, default: chosen } = optionOf(option);
+    const words = [...keywords];
+    words.sort((a, b) => (b === chosen) - (a === chosen));
     select.textContent = '';
-    for (const keyword of keywords) {
+    for (const word of words) {
       const element = document.createElement('option');
-      element.value = keyword.word;
-      element.textContent =
-          `${DESCRIPTIONS[option][keyword.word]} (${keyword.word})`;
+      element.value = word;
+      element.textContent = `${DESCRIPTIONS[option][word]} (${word})`;
       select.appendChild(element);
     }
     select.value = chosen;
@@ -96,7 +97,7 @@
   // Each option at what the command line takes when it is left out.
   function showDefaults() {
     for (const [option, element] of Object.entries(REMEMBERED)) {
-      element.value = module.defaultValue(option);
+      element.value = optionOf(option).default;
     }
   }
 
@@ -223,13 +224,13 @@
 
   function showFields(fields) {
     const texts = {
-      name: fields.name,
+      name: fields.name.display,
       type: fields.type_word ? `${fields.type_word} (${fields.type})`
-                             : fields.type,
-      version: fields.version,
-      archived: fields.archived === '1' ? 'yes' : 'no',
-      comment: fields.comment,
-      payload_length: bytesText(Number(fields.payload_length)),
+                             : String(fields.type),
+      version: String(fields.version),
+      archived: fields.archived === 1 ? 'yes' : 'no',
+      comment: fields.comment.display,
+      payload_length: bytesText(fields.payload_length),
     };
     info.querySelectorAll('[data-field]').forEach((element) => {
       element.textContent = texts[element.getAttribute('data-field')];
@@ -241,8 +242,9 @@
   // How many bytes of a long part the view writes out.
   const SHOWN_BYTES = 16;
 
-  // The file laid out as the module gives it, part by part.
-  function showParts(parts) {
+  // The file laid out as the module gives it, part by part: `file` is the
+  // file whose parts they are.
+  function showParts(parts, file) {
     const table = document.createElement('table');
     table.innerHTML = '<caption class="visually-hidden">The parts of the ' +
         'variable file</caption><thead><tr><th scope="col">Offset</th>' +
@@ -275,9 +277,10 @@
         content.appendChild(value);
       }
       const bytes = document.createElement('code');
-      const shown = Array.from(part.bytes.subarray(0, SHOWN_BYTES), hexByte);
+      const held = file.subarray(part.offset, part.offset + part.present);
+      const shown = Array.from(held.subarray(0, SHOWN_BYTES), hexByte);
       bytes.textContent = shown.join(' ') +
-          (part.bytes.length > SHOWN_BYTES ? ' \u2026' : '');
+          (held.length > SHOWN_BYTES ? ' \u2026' : '');
       // The marker's value is its bytes already.
       if (bytes.textContent !== part.value) content.appendChild(bytes);
       if (part.present < part.size) {
@@ -296,26 +299,28 @@
 
   // The one file's result, in #status, #detail, #info, #download and #hex;
   // a name refused is marked on its field too. Returns what to announce.
-  function showSingle(result) {
+  function showSingle(result, input) {
     statusText.textContent = result.status;
-    statusText.className = result.outcome === SUCCEEDED ? 'ok' : 'failed';
+    statusText.className = succeeded(result) ? 'ok' : 'failed';
     detailText.textContent = result.detail;
-    nameWarning.textContent = result.nameWarning;
-    if (result.outcome === BAD_PARAMETERS &&
+    nameWarning.textContent = result.name_warning;
+    if (result.outcome_word === 'bad_parameters' &&
         ['no_name', 'name_is_option'].includes(result.reason)) {
       nameInput.setAttribute('aria-invalid', 'true');
       nameProblem.textContent = result.detail;
       nameProblem.hidden = false;
     }
-    if (result.outcome === SUCCEEDED) {
-      linkTo(download, result.fileName, result.output,
-             `Download ${result.fileName} (${bytesText(result.output.length)})`);
+    if (succeeded(result)) {
+      linkTo(download, result.file_name, result.output,
+             `Download ${result.file_name} ` +
+             `(${bytesText(result.output.length)})`);
       downloadLine.hidden = false;
       showFields(result.fields);
       convertButton.classList.add('done');
     }
-    showParts(result.parts);
-    return [result.status, result.detail, result.nameWarning]
+    showParts(result.parts,
+              result.direction === 'from' ? input : result.output);
+    return [result.status, result.detail, result.name_warning]
         .filter((text) => text).join(' ');
   }
 
@@ -337,7 +342,7 @@
   function showBatch(results) {
     const members = {};
     const taken = new Set();
-    let succeeded = 0;
+    let made = 0;
     results.forEach(({ input, result }) => {
       const item = document.createElement('li');
       item.setAttribute('data-result', '');
@@ -346,12 +351,12 @@
       name.textContent = input.name;
       const status = document.createElement('p');
       status.setAttribute('data-role', 'status');
-      status.className = result.outcome === SUCCEEDED ? 'ok' : 'failed';
+      status.className = succeeded(result) ? 'ok' : 'failed';
       status.textContent = result.status;
       item.append(name, status);
       for (const [role, text, className] of [
         ['detail', result.detail, ''],
-        ['name-warning', result.nameWarning, 'warning'],
+        ['name-warning', result.name_warning, 'warning'],
       ]) {
         if (!text) continue;
         const element = document.createElement('p');
@@ -360,30 +365,30 @@
         element.textContent = text;
         item.appendChild(element);
       }
-      if (result.outcome === SUCCEEDED) {
-        ++succeeded;
+      if (succeeded(result)) {
+        ++made;
         const link = document.createElement('a');
-        linkTo(link, result.fileName, result.output,
-               `${result.fileName} (${bytesText(result.output.length)})`);
+        linkTo(link, result.file_name, result.output,
+               `${result.file_name} (${bytesText(result.output.length)})`);
         item.appendChild(link);
-        members[memberName(result.fileName, taken)] = result.output;
+        members[memberName(result.file_name, taken)] = result.output;
       }
       resultList.appendChild(item);
     });
-    const failed = results.length - succeeded;
+    const failed = results.length - made;
     batchStatus.textContent = `${results.length} files: ` +
-        `${succeeded} converted` + (failed ? `, ${failed} failed.` : '.');
+        `${made} converted` + (failed ? `, ${failed} failed.` : '.');
     batchStatus.className = failed ? 'failed' : 'ok';
-    downloadAll.parentElement.hidden = succeeded === 0;
-    if (succeeded > 0) {
+    downloadAll.parentElement.hidden = made === 0;
+    if (made > 0) {
       const zip = wrap8xZip.zipSync(members);
       linkTo(downloadAll, 'wrap8x.zip', zip,
-             `Download all ${succeeded} as one zip (${bytesText(zip.length)})`);
+             `Download all ${made} as one zip (${bytesText(zip.length)})`);
     }
     batch.hidden = false;
     // Each failure by its file's name, after the count.
     return [batchStatus.textContent, ...results
-        .filter(({ result }) => result.outcome !== SUCCEEDED)
+        .filter(({ result }) => !succeeded(result))
         .map(({ input, result }) => `${input.name}: ${result.status}`)]
         .join(' ');
   }
@@ -414,7 +419,7 @@
     if (inputs.length === 1) {
       said = showSingle(module.convert(
           optionsFor(direction.value, typed(nameInput)),
-          inputs[0].bytes));
+          inputs[0].bytes), inputs[0].bytes);
     } else {
       said = showBatch(inputs.map((input) => {
         const mode = input.variableFile ? 'from' : 'to';
@@ -441,7 +446,7 @@
   function choose(files) {
     if (!module || files.length === 0) return;
     // Bytes past the limit change nothing: the command line stops there too.
-    const limit = module.readLimit();
+    const limit = core.limits.read_limit;
     Promise.all(Array.from(files, (file) =>
       file.slice(0, limit).arrayBuffer().then((buffer) => {
         const bytes = new Uint8Array(buffer);
@@ -534,14 +539,17 @@
     });
   }
 
-  // The hints' limits and the version rule's examples, as the module says.
+  // The hints' limits and the version rule's examples, as the module says:
+  // each example the version that a file made with it stores.
   function showLimits() {
     document.querySelectorAll('[data-limit]').forEach((element) => {
       element.textContent = element.getAttribute('data-limit') === 'name'
-          ? module.nameSize() : module.commentSize();
+          ? core.limits.name_size : core.limits.comment_size;
     });
+    const stored = (text) => module.convert(
+        { name: 'V', version: text }, new Uint8Array(0)).fields.version;
     const examples = ['300', '-1'].map(
-        (text) => `${text} gives ${module.versionByte(text)}`);
+        (text) => `${text} gives ${stored(text)}`);
     byId('version-examples').textContent = ` (${examples.join(', ')})`;
   }
 
@@ -563,6 +571,7 @@
 
   function start(loaded) {
     module = loaded;
+    core = module.describe();
     showLimits();
     fillSelect(direction, 'mode');
     fillSelect(typeSelect, 'type');

@@ -18,6 +18,11 @@
 // the variable file that can be written.
 inline constexpr uint32_t BUFFER_CAPACITY = 65536;
 
+// As an input path, standard input; as an output path, standard output
+// (file_transfer.h). Here rather than there so that the pure core, which
+// does no I/O, can name it too.
+inline constexpr const char* STDIO_NAME = ".";
+
 class ByteBuffer {
  public:
   explicit ByteBuffer(uint32_t capacity);

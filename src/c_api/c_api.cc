@@ -1,105 +1,62 @@
 #include "c_api.h"
 
-#include <algorithm>
 #include <array>
-#include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "conversion.h"
 #include "explanation.h"
-
-namespace {
-
-// The fields of a decoded file, in the order wrap8x_field_name() gives them.
-constexpr std::array<const char*, 8> FIELD_NAMES{
-    "name",     "type",        "type_word", "version",
-    "archived", "header_size", "comment",   "payload_length"};
-
-// A field's bytes and their display form, made once when the file is decoded.
-struct Field {
-  std::string bytes;
-  std::string display;
-};
-
-}  // namespace
+#include "json_writer.h"
 
 struct Wrap8xResult {
-  Outcome outcome = Outcome::FAILED;
   std::vector<uint8_t> output;
-  std::string file_name;
-  // Empty unless a file was decoded or made; else one for each of
-  // FIELD_NAMES.
-  std::vector<Field> fields;
-  Explanation explanation;
-  std::string name_warning;
-  // The variable file that `parts` lay out: the input read, or the file
-  // made.
-  std::vector<uint8_t> laid_out;
-  std::vector<LaidOutPart> parts;
+  std::string json;
 };
 
 namespace {
 
-// The fields of a decoded file, in the order of FIELD_NAMES.
-std::vector<Field> decoded_fields(const VariableHeader& header,
-                                  uint32_t payload_length) {
-  const char* type_word = keyword_for(TYPE_KEYWORDS, header.type_id);
-  const std::string values[] = {
-      name_text(header.name),
-      std::to_string(header.type_id),
-      type_word != nullptr ? type_word : "",
-      std::to_string(header.version),
-      std::to_string(header.archived),
-      std::to_string(header.header_size),
-      comment_text(header.comment),
-      std::to_string(payload_length),
-  };
-  static_assert(std::size(values) == FIELD_NAMES.size());
-  std::vector<Field> fields;
-  for (const std::string& value : values) {
-    fields.push_back({value, display_form(value)});
-  }
-  return fields;
-}
-
-// The field of that name in a result, or null.
-const Field* find_field(const Wrap8xResult* result, const char* name) {
-  if (result->fields.empty()) return nullptr;
-  const std::string_view wanted = name;
-  for (size_t i = 0; i < FIELD_NAMES.size(); ++i) {
-    if (wanted == FIELD_NAMES[i]) return &result->fields[i];
-  }
-  return nullptr;
-}
+// The options that wrap8x_convert() takes after the name, in its order.
+constexpr OptionId CONVERT_OPTIONS[] = {OptionId::TYPE, OptionId::MEM,
+                                        OptionId::VERSION, OptionId::COMMENT,
+                                        OptionId::MODE};
 
 // The argument vector that wrap8x_convert() documents: the program's name,
-// the name, then each option given, with `values` in the order of `words`.
+// the name, then each option given, with `values` in the order of
+// CONVERT_OPTIONS.
 std::vector<const char*> argument_vector(
     const char* name, std::span<const char* const, 5> values) {
-  static constexpr const char* words[] = {"-type", "-mem", "-version",
-                                          "-comment", "-mode"};
+  // Each option as it is typed: "-type", say.
+  static const auto typed = [] {
+    std::array<std::string, std::size(CONVERT_OPTIONS)> words;
+    for (size_t i = 0; i < words.size(); ++i) {
+      for (const Option& option : OPTIONS) {
+        if (option.id == CONVERT_OPTIONS[i]) {
+          words[i] = std::string("-") + option.word;
+        }
+      }
+    }
+    return words;
+  }();
   std::vector<const char*> argv{"wrap8x"};
   if (name != nullptr) argv.push_back(name);
   for (size_t i = 0; i < values.size(); ++i) {
     if (values[i] == nullptr) continue;
-    argv.push_back(words[i]);
+    argv.push_back(typed[i].c_str());
     argv.push_back(values[i]);
   }
   return argv;
 }
 
 // Runs the command line's pass on these arguments with the input and the
-// output on memory, and keeps in `result` the outcome, the output and its
-// file name.
-void run_on_memory(const std::vector<const char*>& argv,
-                   std::span<const uint8_t> input, Conversion& conversion,
-                   Wrap8xResult& result) {
-  result.outcome = run_conversion(
+// output on memory.
+Outcome run_on_memory(const std::vector<const char*>& argv,
+                      std::span<const uint8_t> input, Conversion& conversion,
+                      std::vector<uint8_t>& output) {
+  return run_conversion(
       static_cast<int>(argv.size()), argv.data(), conversion,
       // As read_input: the bytes that fit, and a refusal when there are more.
       [input](Conversion& c) {
@@ -110,74 +67,230 @@ void run_on_memory(const std::vector<const char*>& argv,
         return c.input.is_good();
       },
       // As write_output: the output buffer's unread bytes, unless incomplete.
-      [&result](Conversion& c) {
+      [&output](Conversion& c) {
         if (c.output.overflow()) return false;
-        result.output.assign(c.output.unread_data(),
-                             c.output.unread_data() + c.output.unread_length());
+        output.assign(c.output.unread_data(),
+                      c.output.unread_data() + c.output.unread_length());
         return true;
       });
-  if (result.outcome != Outcome::BAD_PARAMETERS) {
-    result.file_name = *conversion.options.output_path;
-  }
 }
 
-// The fields and parts of the file that `result` holds: the one read, or
-// the one made, decoded again.
-void describe_file(const Conversion& conversion, const DecodeReport& report,
-                   Wrap8xResult& result) {
-  const bool from = conversion.options.direction == Direction::FROM;
-  if (from) {
-    result.laid_out.assign(conversion.input.data(),
-                           conversion.input.data() + conversion.input.length());
-    result.parts = lay_out(result.laid_out, report);
-    if (result.outcome == Outcome::SUCCEEDED) {
-      result.fields = decoded_fields(
-          conversion.header, static_cast<uint32_t>(result.output.size()));
+// The variable file that a result lays out, and its fields where it was
+// decoded: the file read in the direction from, the file made in the
+// direction to, decoded again.
+struct LaidOutFile {
+  std::vector<LaidOutPart> parts;
+  std::optional<VariableHeader> header;
+  uint32_t payload_length = 0;
+};
+
+LaidOutFile lay_out_file(const Conversion& conversion,
+                         const DecodeReport& report, Outcome outcome,
+                         const std::vector<uint8_t>& output) {
+  LaidOutFile read;
+  if (conversion.options.direction == Direction::FROM) {
+    if (outcome != Outcome::SUCCEEDED && outcome != Outcome::FAILED) {
+      return read;
     }
-    return;
+    read.parts = lay_out(
+        std::span(conversion.input.data(), conversion.input.length()), report);
+    if (outcome == Outcome::SUCCEEDED) {
+      read.header = conversion.header;
+      read.payload_length = static_cast<uint32_t>(output.size());
+    }
+    return read;
   }
-  if (result.outcome != Outcome::SUCCEEDED) return;
+  if (outcome != Outcome::SUCCEEDED) return read;
   ByteBuffer file(BUFFER_CAPACITY);
-  file.append_bytes(result.output.data(),
-                    static_cast<uint32_t>(result.output.size()));
+  file.append_bytes(output.data(), static_cast<uint32_t>(output.size()));
   ByteBuffer payload(BUFFER_CAPACITY);
   VariableHeader header;
   DecodeReport again;
-  if (!decode_variable_file(header, file, payload, again)) return;
-  result.laid_out = result.output;
-  result.parts = lay_out(result.laid_out, again);
-  result.fields = decoded_fields(header, payload.length());
+  if (!decode_variable_file(header, file, payload, again)) return read;
+  read.parts = lay_out(output, again);
+  read.header = header;
+  read.payload_length = payload.length();
+  return read;
 }
 
-const LaidOutPart* part_at(const Wrap8xResult* result, uint32_t index) {
-  return index < result->parts.size() ? &result->parts[index] : nullptr;
+void write_limits(JsonWriter& json) {
+  json.begin_object()
+      .member("buffer_capacity", BUFFER_CAPACITY)
+      .key("read_limit")
+      // read_input() reads one byte past the buffer's room to tell that
+      // the input does not fit.
+      .number(int64_t{BUFFER_CAPACITY} + 1)
+      .member("max_payload", MAX_PAYLOAD)
+      .member("name_size", NAME_SIZE)
+      .member("comment_size", COMMENT_SIZE)
+      .end_object();
 }
 
-// The index-th value that an option accepts and the number it stands for
-// (see wrap8x_keyword_code()); a null word past the last, or for an option
-// without keywords.
-struct OptionValue {
-  const char* word = nullptr;
-  int code = -1;
+// A field of bytes, as {"display": ..., "hex": ...}.
+void write_bytes(JsonWriter& json, const std::string& bytes) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string hex;
+  for (const char c : bytes) {
+    const auto byte = static_cast<uint8_t>(c);
+    hex.push_back(digits[byte >> 4]);
+    hex.push_back(digits[byte & 0x0F]);
+  }
+  json.begin_object()
+      .member("display", display_form(bytes))
+      .member("hex", hex)
+      .end_object();
+}
+
+void write_fields(JsonWriter& json, const VariableHeader& header,
+                  uint32_t payload_length) {
+  const char* type_word = keyword_for(TYPE_KEYWORDS, header.type_id);
+  json.begin_object().key("name");
+  write_bytes(json, name_text(header.name));
+  json.key("comment");
+  write_bytes(json, comment_text(header.comment));
+  json.member("type", header.type_id)
+      .member("type_word", type_word != nullptr ? type_word : "")
+      .member("version", header.version)
+      .member("archived", header.archived)
+      .member("header_size", header.header_size)
+      .member("payload_length", payload_length)
+      .end_object();
+}
+
+void write_parts(JsonWriter& json, const std::vector<LaidOutPart>& parts) {
+  json.begin_array();
+  for (const LaidOutPart& part : parts) {
+    json.begin_object()
+        .member("name", part.name)
+        .member("label", part.label)
+        .member("offset", part.offset)
+        .member("size", part.size)
+        .member("present", part.present)
+        .member("value", part.value)
+        .member("check", part.check)
+        .end_object();
+  }
+  json.end_array();
+}
+
+const char* option_value_word(OptionValue value) {
+  switch (value) {
+    case OptionValue::PATH:
+      return "path";
+    case OptionValue::NUMBER:
+      return "number";
+    case OptionValue::TEXT:
+      return "text";
+    case OptionValue::KEYWORD:
+      return "keyword";
+  }
+  return "text";
+}
+
+std::string describe_core() {
+  JsonWriter json;
+  json.begin_object().member("version", WRAP8X_VERSION);
+  json.key("options").begin_array();
+  for (const Option& option : OPTIONS) {
+    json.begin_object()
+        .member("word", option.word)
+        .member("value", option_value_word(option.value));
+    if (!option.keywords.empty()) {
+      json.key("keywords").begin_array();
+      for (const Keyword& keyword : option.keywords) json.string(keyword.word);
+      json.end_array();
+    }
+    if (const std::optional<std::string> given = default_value(option)) {
+      json.member("default", *given);
+    }
+    json.end_object();
+  }
+  json.end_array().key("types").begin_array();
+  for (const Keyword& type : TYPE_KEYWORDS) {
+    json.begin_object()
+        .member("word", type.word)
+        .member("id", type.value)
+        .member("extension", extension_for_type(type.value))
+        .end_object();
+  }
+  json.end_array()
+      .member("other_type_extension", OTHER_TYPE_EXTENSION)
+      .member("raw_extension", RAW_EXTENSION)
+      .member("stdio_name", STDIO_NAME)
+      .member("signature", FILE_SIGNATURE)
+      .key("outcomes")
+      .begin_array();
+  for (const OutcomeWords& outcome : OUTCOMES) {
+    json.begin_object()
+        .member("number", static_cast<int>(outcome.outcome))
+        .member("word", outcome.word)
+        .member("status", outcome.message)
+        .end_object();
+  }
+  json.end_array().key("limits");
+  write_limits(json);
+  return json.end_object().take();
+}
+
+// What a conversion came to, beside its output: all that its JSON says.
+struct Converted {
+  Outcome outcome = Outcome::FAILED;
+  Explanation explanation;
+  Direction direction = Direction::TO;
+  std::string file_name;
+  LaidOutFile file;
+  std::string name_warning;
 };
 
-template <size_t N, class Value>
-OptionValue option_value(const std::array<Keyword<Value>, N>& keywords,
-                         uint32_t index) {
-  if (index >= N) return {};
-  // A direction is no number that a file stores.
-  if constexpr (std::is_same_v<Value, Direction>) {
-    return {keywords[index].word};
-  } else {
-    return {keywords[index].word, keywords[index].value};
+// Runs the conversion; the options and buffers are gone when it returns, so
+// that the JSON is written in the memory they took.
+Converted run(const char* name, std::span<const char* const, 5> values,
+              std::span<const uint8_t> input, std::vector<uint8_t>& output) {
+  const std::vector<const char*> argv = argument_vector(name, values);
+  Conversion conversion;
+  DecodeReport report;
+  conversion.report = &report;
+  Converted converted;
+  converted.outcome = run_on_memory(argv, input, conversion, output);
+  converted.explanation = explain(converted.outcome, argv,
+                                  name != nullptr ? 1 : 0, conversion, report);
+  converted.direction = conversion.options.direction;
+  if (converted.outcome != Outcome::BAD_PARAMETERS) {
+    converted.file_name = std::move(*conversion.options.output_path);
   }
+  converted.file = lay_out_file(conversion, report, converted.outcome, output);
+  if (converted.direction == Direction::TO && converted.file.header) {
+    converted.name_warning =
+        name_warning(name, name_text(converted.file.header->name));
+  }
+  return converted;
 }
 
-OptionValue option_value(std::string_view option, uint32_t index) {
-  if (option == "mem") return option_value(MEM_KEYWORDS, index);
-  if (option == "type") return option_value(TYPE_KEYWORDS, index);
-  if (option == "mode") return option_value(MODE_KEYWORDS, index);
-  return {};
+std::string result_json(const Converted& converted, size_t output_length) {
+  const OutcomeWords& words = outcome_words(converted.outcome);
+  JsonWriter json;
+  json.begin_object()
+      .member("outcome", static_cast<int>(converted.outcome))
+      .member("outcome_word", words.word)
+      .member("status", words.message)
+      .member("reason", converted.explanation.reason)
+      .member("detail", converted.explanation.detail)
+      .member(
+          "direction",
+          keyword_for(MODE_KEYWORDS, static_cast<uint8_t>(converted.direction)))
+      .member("file_name", converted.file_name)
+      .member("output_length", static_cast<int64_t>(output_length))
+      .key("fields");
+  if (converted.file.header) {
+    write_fields(json, *converted.file.header, converted.file.payload_length);
+  } else {
+    json.null();
+  }
+  json.member("name_warning", converted.name_warning).key("parts");
+  write_parts(json, converted.file.parts);
+  json.key("limits");
+  write_limits(json);
+  return json.end_object().take();
 }
 
 }  // namespace
@@ -188,45 +301,17 @@ Wrap8xResult* wrap8x_convert(const char* name, const char* type,
                              const char* mem, const char* version,
                              const char* comment, const char* mode,
                              const uint8_t* input, uint32_t input_length) {
-  const ConvertArguments arguments{name, {type, mem, version, comment, mode}};
+  const char* const values[] = {type, mem, version, comment, mode};
   auto result = std::make_unique<Wrap8xResult>();
-  Conversion conversion;
-  DecodeReport report;
-  conversion.report = &report;
-  run_on_memory(argument_vector(name, arguments.values),
-                std::span<const uint8_t>(input, input_length), conversion,
-                *result);
-  result->explanation = explain(result->outcome, arguments, conversion, report);
-  if (result->outcome == Outcome::SUCCEEDED ||
-      result->outcome == Outcome::FAILED) {
-    describe_file(conversion, report, *result);
-  }
-  if (result->outcome == Outcome::SUCCEEDED &&
-      conversion.options.direction == Direction::TO &&
-      !result->fields.empty()) {
-    result->name_warning = name_warning(arguments, result->fields[0].bytes);
-  }
+  const Converted converted =
+      run(name, values, std::span<const uint8_t>(input, input_length),
+          result->output);
+  result->json = result_json(converted, result->output.size());
   return result.release();
 }
 
-void wrap8x_free(Wrap8xResult* result) { delete result; }
-
-int wrap8x_outcome(const Wrap8xResult* result) {
-  return static_cast<int>(result->outcome);
-}
-
-const char* wrap8x_status(const Wrap8xResult* result) {
-  return outcome_message(result->outcome);
-}
-
-const char* wrap8x_status_line(int outcome) {
-  constexpr Outcome outcomes[] = {Outcome::SUCCEEDED, Outcome::BAD_PARAMETERS,
-                                  Outcome::CANT_READ, Outcome::FAILED,
-                                  Outcome::CANT_WRITE};
-  for (const Outcome known : outcomes) {
-    if (static_cast<int>(known) == outcome) return outcome_message(known);
-  }
-  return nullptr;
+const char* wrap8x_json(const Wrap8xResult* result) {
+  return result->json.c_str();
 }
 
 const uint8_t* wrap8x_output(const Wrap8xResult* result) {
@@ -237,128 +322,11 @@ uint32_t wrap8x_output_length(const Wrap8xResult* result) {
   return static_cast<uint32_t>(result->output.size());
 }
 
-const char* wrap8x_file_name(const Wrap8xResult* result) {
-  return result->file_name.c_str();
-}
+void wrap8x_free(Wrap8xResult* result) { delete result; }
 
-const char* wrap8x_field_name(uint32_t index) {
-  return index < FIELD_NAMES.size() ? FIELD_NAMES[index] : nullptr;
-}
-
-const uint8_t* wrap8x_field_bytes(const Wrap8xResult* result,
-                                  const char* field) {
-  const Field* found = find_field(result, field);
-  return found != nullptr
-             ? reinterpret_cast<const uint8_t*>(found->bytes.data())
-             : nullptr;
-}
-
-uint32_t wrap8x_field_length(const Wrap8xResult* result, const char* field) {
-  const Field* found = find_field(result, field);
-  return found != nullptr ? static_cast<uint32_t>(found->bytes.size()) : 0;
-}
-
-const char* wrap8x_field(const Wrap8xResult* result, const char* field) {
-  const Field* found = find_field(result, field);
-  return found != nullptr ? found->display.c_str() : nullptr;
-}
-
-const char* wrap8x_keyword(const char* option, uint32_t index) {
-  return option_value(option, index).word;
-}
-
-int wrap8x_keyword_code(const char* option, uint32_t index) {
-  return option_value(option, index).code;
-}
-
-const char* wrap8x_default(const char* option) {
-  static const ConversionOptions defaults;
-  static const std::string version = std::to_string(defaults.version);
-  static const std::string comment = defaults.comment.value_or("");
-  const std::string_view which = option;
-  if (which == "mem") return keyword_for(MEM_KEYWORDS, defaults.archived);
-  if (which == "type") return keyword_for(TYPE_KEYWORDS, defaults.type_id);
-  if (which == "mode") return keyword_for(MODE_KEYWORDS, defaults.direction);
-  if (which == "version") return version.c_str();
-  if (which == "comment") return comment.c_str();
-  return nullptr;
-}
-
-int wrap8x_version_byte(const char* text) { return version_byte(text); }
-
-uint32_t wrap8x_read_limit(void) { return BUFFER_CAPACITY + 1; }
-
-uint32_t wrap8x_buffer_capacity(void) { return BUFFER_CAPACITY; }
-
-uint32_t wrap8x_max_payload(void) { return MAX_PAYLOAD; }
-
-uint32_t wrap8x_name_size(void) { return NAME_SIZE; }
-
-uint32_t wrap8x_comment_size(void) { return COMMENT_SIZE; }
-
-int wrap8x_is_variable_file(const uint8_t* bytes, uint32_t length) {
-  return length >= SIGNATURE_SIZE &&
-         std::memcmp(bytes, FILE_SIGNATURE, SIGNATURE_SIZE) == 0;
-}
-
-const char* wrap8x_reason(const Wrap8xResult* result) {
-  return result->explanation.reason.c_str();
-}
-
-const char* wrap8x_detail(const Wrap8xResult* result) {
-  return result->explanation.detail.c_str();
-}
-
-const char* wrap8x_name_warning(const Wrap8xResult* result) {
-  return result->name_warning.c_str();
-}
-
-uint32_t wrap8x_part_count(const Wrap8xResult* result) {
-  return static_cast<uint32_t>(result->parts.size());
-}
-
-const char* wrap8x_part_name(const Wrap8xResult* result, uint32_t index) {
-  const LaidOutPart* part = part_at(result, index);
-  return part != nullptr ? part->name : nullptr;
-}
-
-const char* wrap8x_part_label(const Wrap8xResult* result, uint32_t index) {
-  const LaidOutPart* part = part_at(result, index);
-  return part != nullptr ? part->label : nullptr;
-}
-
-uint32_t wrap8x_part_offset(const Wrap8xResult* result, uint32_t index) {
-  const LaidOutPart* part = part_at(result, index);
-  return part != nullptr ? part->offset : 0;
-}
-
-uint32_t wrap8x_part_size(const Wrap8xResult* result, uint32_t index) {
-  const LaidOutPart* part = part_at(result, index);
-  return part != nullptr ? part->size : 0;
-}
-
-uint32_t wrap8x_part_present(const Wrap8xResult* result, uint32_t index) {
-  const LaidOutPart* part = part_at(result, index);
-  return part != nullptr ? part->present : 0;
-}
-
-const uint8_t* wrap8x_part_bytes(const Wrap8xResult* result, uint32_t index) {
-  const LaidOutPart* part = part_at(result, index);
-  // A part past the end of a file cut short has no bytes there.
-  return part != nullptr
-             ? result->laid_out.data() +
-                   std::min<size_t>(part->offset, result->laid_out.size())
-             : nullptr;
-}
-
-const char* wrap8x_part_value(const Wrap8xResult* result, uint32_t index) {
-  const LaidOutPart* part = part_at(result, index);
-  return part != nullptr ? part->value.c_str() : nullptr;
-}
-
-int wrap8x_part_check(const Wrap8xResult* result, uint32_t index) {
-  const LaidOutPart* part = part_at(result, index);
-  return part != nullptr ? part->check : -1;
+const char* wrap8x_describe(void) {
+  static const std::string text = describe_core();
+  return text.c_str();
 }
 
 }  // extern "C"

@@ -1,19 +1,18 @@
 // The command line's conversion on memory, for a front end that has no files
-// (the browser page's WebAssembly module): the same parser, default names,
-// header, converter and status lines as the wrap8x program, with the input
-// given as bytes and the output kept for the caller. No rule of the command
-// line is restated here: the options are handed to parse_command_line as the
-// arguments a user would type, and run_conversion does the rest.
+// (the browser page's WebAssembly module, the Python and npm packages): the
+// same parser, default names, header, converter and status lines as the
+// wrap8x program, with the input given as bytes and the output kept for the
+// caller. No rule of the command line is restated here: the options are
+// handed to parse_command_line as the arguments a user would type, and
+// run_conversion does the rest.
 //
-// Texts are zero-terminated byte strings. Those given are taken byte for byte
-// as the arguments a user would type. Those given back are ASCII (status
-// lines, keywords, numbers, a field's display form, the words of a reason or
-// a warning), except for the file name, which holds the bytes of the name
-// given. A decoded name or comment is
-// any bytes a file holds: wrap8x_field_bytes() gives them as they are, and
-// wrap8x_field() a display form of them. Every pointer that a function returns
-// stays valid until the result it came from is freed (or, for the functions
-// without a result, for the life of the program).
+// One call converts; its result holds the output bytes and one JSON text of
+// everything else. wrap8x_describe() gives the core's words, lists and
+// limits. Both texts are printable ASCII, and stable: a later version adds
+// members, and never changes what one means. Texts given are zero-terminated
+// and taken byte for byte as the arguments a user would type. Every pointer
+// that a function returns stays valid until the result it came from is freed
+// (wrap8x_describe()'s for the life of the program).
 #ifndef WRAP8X_C_API_C_API_H_
 #define WRAP8X_C_API_C_API_H_
 
@@ -31,7 +30,7 @@
 extern "C" {
 #endif
 
-// One conversion's outcome, output, file name and decoded fields.
+// One conversion's output and its JSON text.
 typedef struct Wrap8xResult Wrap8xResult;
 
 // Runs the conversion that
@@ -44,7 +43,7 @@ typedef struct Wrap8xResult Wrap8xResult;
 // name, or the option with its value) out, as a user who typed nothing
 // there; an empty text is an empty argument. The output paths are derived as
 // the command line derives them and are not opened: the output stays in the
-// result, under the name wrap8x_file_name() gives. Never null; free it with
+// result, under the name that its JSON gives. Never null; free it with
 // wrap8x_free().
 WRAP8X_API Wrap8xResult* wrap8x_convert(const char* name, const char* type,
                                         const char* mem, const char* version,
@@ -52,153 +51,123 @@ WRAP8X_API Wrap8xResult* wrap8x_convert(const char* name, const char* type,
                                         const uint8_t* input,
                                         uint32_t input_length);
 
-WRAP8X_API void wrap8x_free(Wrap8xResult* result);
-
-// 0 succeeded, 1 bad parameters, 2 can't read the input (it holds more than
-// the buffer's capacity), 3 conversion failed, 4 can't write the output.
-WRAP8X_API int wrap8x_outcome(const Wrap8xResult* result);
-
-// The status line the command line prints for the outcome, without its
-// newline: "Conversion succeeded.", "Bad parameters.", ...
-WRAP8X_API const char* wrap8x_status(const Wrap8xResult* result);
-
-// The status line of an outcome numbered as wrap8x_outcome() numbers them;
-// null for another number.
-WRAP8X_API const char* wrap8x_status_line(int outcome);
+// Everything about the conversion but its output, as one JSON object:
+//
+//   {"outcome": 0, "outcome_word": "succeeded",
+//    "status": "Conversion succeeded.", "reason": "", "detail": "",
+//    "direction": "to", "file_name": "HELLO.8xp", "output_length": 90,
+//    "fields": {"name": {"display": "HELLO", "hex": "48454c4c4f"},
+//               "comment": {"display": "", "hex": ""},
+//               "type": 6, "type_word": "protprgm", "version": 0,
+//               "archived": 0, "header_size": 13, "payload_length": 14},
+//    "name_warning": "",
+//    "parts": [{"name": "signature", "label": "Signature", "offset": 0,
+//               "size": 8, "present": 8, "value": "\"**TI83F*\"",
+//               "check": 1}, ...],
+//    "limits": {...as wrap8x_describe() gives them...}}
+//
+// outcome, outcome_word, status: the outcome's number, keyword and status
+//   line, as wrap8x_describe()'s "outcomes" list them.
+// reason, detail: why the conversion ended as it did, beyond its status
+//   line, as a keyword and in plain English words with the figures (one or
+//   two sentences); both empty where there is nothing more to say. The
+//   keywords:
+//     bad parameters:    "no_name", "name_is_option" (a name that begins
+//                        with "-"), "bad_value" (of -type, -mem or -mode);
+//                        and, for arguments that wrap8x_convert() does not
+//                        make, "unknown_option", "missing_value",
+//                        "extra_argument"
+//     can't read:        "input_too_large"
+//     conversion failed: "payload_too_large", and for the direction from
+//                        the decoder's checks: "signature", "marker",
+//                        "lengths" (the entry header size or a length that
+//                        disagrees), "checksum", "cut_short"
+//     succeeded:         "comment_cut" (a comment longer than the file
+//                        keeps), "trailing_bytes" (bytes after a file's
+//                        checksum)
+// direction: "to" or "from", as the arguments chose it (as far as they were
+//   read, for bad parameters).
+// file_name: the output path that the command line derives, the file name
+//   to save the output under; "" for bad parameters. It holds the bytes of
+//   the name given, read as UTF-8 (see json_writer.h).
+// output_length: the length of the output, none unless the conversion
+//   succeeded.
+// fields: null unless the conversion succeeded; else the fields of the file
+//   read (from) or of the file made, decoded again (to). name is the name
+//   field's bytes up to its first zero byte, every "[" read back as "_";
+//   comment the comment field's bytes up to its first zero byte, without the
+//   padding spaces at its end. Each as "hex", its bytes in lower-case
+//   hexadecimal, and as "display", printable ASCII that reads back to exactly
+//   those bytes: each byte from 0x20 to 0x7E stands for itself, but for the
+//   backslash, which is written as two; every other byte is written \xNN,
+//   with two upper-case hexadecimal digits (the name bytes E9 54 as "\xE9T").
+//   type_word is the type's -type value, or "" for another type; archived is
+//   0 or 1.
+// name_warning: after a file was made, what to warn of about the name it
+//   stores, in words; empty when nothing. That it differs from the name given
+//   (cut to the field, or a "[" read back as "_"), or that it is empty,
+//   begins with a digit, or holds characters other than capital letters,
+//   digits and "_", which the calculator may not accept. A warning only: the
+//   file is the command line's all the same.
+// parts: the variable file laid out part by part, as the decoder read it:
+//   the input in the direction from (whether it decoded or not), the output
+//   in the direction to. After a check that failed, the parts end with the
+//   one that failed it, and one part "unread" holds the rest; after a good
+//   file, one part "trailing" holds any bytes after the checksum. Empty for a
+//   conversion that read no file or made none. Each part's name ("signature",
+//   "marker", "comment", "data_length", "entry_header_size",
+//   "variable_data_length", "type", "name", "version", "flag",
+//   "variable_data_length_again", "payload_length", "payload", "checksum",
+//   "trailing", "unread") and label in English; where it lies in the file,
+//   how many bytes the layout gives it, and how many of them the file holds
+//   (fewer where it is cut short); its value, what its bytes stand for
+//   ("1,019", "0x80: archived", a name in the display form between double
+//   quotes), empty for a part the file does not hold whole; and check: 1
+//   where the decoder checked the part and it was right (the signature, the
+//   marker, the entry header size, the three lengths, the checksum), 0 for
+//   the part whose check failed, -1 for a part not checked.
+// limits: as wrap8x_describe() gives them.
+WRAP8X_API const char* wrap8x_json(const Wrap8xResult* result);
 
 // The bytes the command line would have written (none unless the conversion
 // succeeded).
 WRAP8X_API const uint8_t* wrap8x_output(const Wrap8xResult* result);
 WRAP8X_API uint32_t wrap8x_output_length(const Wrap8xResult* result);
 
-// The output path the command line derives from the arguments: the file name
-// to save the output under, "NAME.8xp" say. Empty when the arguments were
-// not valid.
-WRAP8X_API const char* wrap8x_file_name(const Wrap8xResult* result);
+WRAP8X_API void wrap8x_free(Wrap8xResult* result);
 
-// The index-th field that a decoded file has, in this order: "name" (the
-// name field's bytes up to its first zero byte, every "[" read back as "_"),
-// "type" (the type id in decimal), "type_word" (its -type value, such as
-// "protprgm", or empty for another type), "version", "archived" ("1" or
-// "0"), "header_size", "comment" (the comment field's bytes up to its first
-// zero byte, without the padding spaces at its end) and "payload_length".
-// Null past the last.
-WRAP8X_API const char* wrap8x_field_name(uint32_t index);
-
-// After a successful conversion, a field's bytes as the file holds them
-// (for the numbers, their decimal digits), and how many there are: in the
-// direction from, of the file read; in the direction to, of the file made,
-// decoded again. Null and 0 for any other field, or any other result.
-WRAP8X_API const uint8_t* wrap8x_field_bytes(const Wrap8xResult* result,
-                                             const char* field);
-WRAP8X_API uint32_t wrap8x_field_length(const Wrap8xResult* result,
-                                        const char* field);
-
-// The same field for display, as printable ASCII that reads back to exactly
-// its bytes: each byte from 0x20 to 0x7E stands for itself, but for the
-// backslash, which is written as two; every other byte is written \xNN, with
-// two upper-case hexadecimal digits (the name bytes E9 54 as "\xE9T"). Null
-// where wrap8x_field_bytes() is.
-WRAP8X_API const char* wrap8x_field(const Wrap8xResult* result,
-                                    const char* field);
-
-// Why the conversion ended as it did, beyond its status line, as a keyword
-// and in plain English words with the figures (ASCII, one or two
-// sentences); both empty where there is nothing more to say. The keywords:
-//   bad parameters:   "no_name", "name_is_option" (a name that begins with
-//                     "-"), "bad_value" (of -type, -mem or -mode)
-//   can't read:       "input_too_large"
-//   conversion failed: "payload_too_large", and for the direction from the
-//                     decoder's checks: "signature", "marker", "lengths" (the
-//                     entry header size or a length that disagrees),
-//                     "checksum", "cut_short"
-//   succeeded:        "comment_cut" (a comment longer than the file keeps),
-//                     "trailing_bytes" (bytes after a file's checksum)
-WRAP8X_API const char* wrap8x_reason(const Wrap8xResult* result);
-WRAP8X_API const char* wrap8x_detail(const Wrap8xResult* result);
-
-// After a file was made: what to warn of about the name it stores (as
-// wrap8x_field() "name" gives it), in words; empty when nothing. That it
-// differs from the name given (cut to the field, or a "[" read back as
-// "_"), or that it is empty, begins with a digit, or holds characters other
-// than capital letters, digits and "_", which the calculator may not accept.
-// A warning only: the file is the command line's all the same.
-WRAP8X_API const char* wrap8x_name_warning(const Wrap8xResult* result);
-
-// The variable file laid out part by part, as the decoder read it: the
-// input in the direction from (whether it decoded or not), the file made in
-// the direction to. After a check that failed, the parts end with the one
-// that failed it, and one part "unread" holds the rest; after a good file,
-// one part "trailing" holds any bytes after the checksum. No parts for a
-// conversion that read no file or made none.
-WRAP8X_API uint32_t wrap8x_part_count(const Wrap8xResult* result);
-// The index-th part's keyword ("signature", "marker", "comment",
-// "data_length", "entry_header_size", "variable_data_length", "type",
-// "name", "version", "flag", "variable_data_length_again",
-// "payload_length", "payload", "checksum", "trailing", "unread") and its
-// label in English; null past the last.
-WRAP8X_API const char* wrap8x_part_name(const Wrap8xResult* result,
-                                        uint32_t index);
-WRAP8X_API const char* wrap8x_part_label(const Wrap8xResult* result,
-                                         uint32_t index);
-// Where the part lies in the file, how many bytes the layout gives it, and
-// how many of them the file holds (fewer where it is cut short); the bytes
-// themselves, `present` of them. 0 and null past the last.
-WRAP8X_API uint32_t wrap8x_part_offset(const Wrap8xResult* result,
-                                       uint32_t index);
-WRAP8X_API uint32_t wrap8x_part_size(const Wrap8xResult* result,
-                                     uint32_t index);
-WRAP8X_API uint32_t wrap8x_part_present(const Wrap8xResult* result,
-                                        uint32_t index);
-WRAP8X_API const uint8_t* wrap8x_part_bytes(const Wrap8xResult* result,
-                                            uint32_t index);
-// What the part's bytes stand for, as ASCII ("1,019", "0x80: archived", a
-// name in the display form of wrap8x_field() between double quotes); empty
-// for a part the file does not hold whole. Null past the last.
-WRAP8X_API const char* wrap8x_part_value(const Wrap8xResult* result,
-                                         uint32_t index);
-// 1 where the decoder checked the part and it was right (the signature, the
-// marker, the entry header size, the three lengths, the checksum), 0 for
-// the part whose check failed, -1 for a part not checked.
-WRAP8X_API int wrap8x_part_check(const Wrap8xResult* result, uint32_t index);
-
-// The index-th value that the option "mem", "type" or "mode" accepts, in the
-// order the parser compares them; null past the last, or for another option.
-WRAP8X_API const char* wrap8x_keyword(const char* option, uint32_t index);
-
-// The number that value stands for in a variable file: the archived flag
-// (mem) or the type id (type). -1 for the values of mode, which choose a
-// direction and stand for no number, and where wrap8x_keyword() gives null.
-WRAP8X_API int wrap8x_keyword_code(const char* option, uint32_t index);
-
-// What the command line takes for an option left out, as the text that
-// would give it: "mem" "ram", "type" "protprgm", "version" "0", "mode" "to",
-// "comment" "". Null for any other option.
-WRAP8X_API const char* wrap8x_default(const char* option);
-
-// The version, 0 to 255, that -version TEXT stores.
-WRAP8X_API int wrap8x_version_byte(const char* text);
-
-// The most input bytes the command line reads: one more than the buffer
-// holds, which tells it that the input does not fit. Bytes past these change
-// nothing.
-WRAP8X_API uint32_t wrap8x_read_limit(void);
-
-// The capacity of the input and output buffers: the largest input, and the
-// largest variable file, that a conversion takes.
-WRAP8X_API uint32_t wrap8x_buffer_capacity(void);
-
-// The largest payload whose variable file fits in the buffer.
-WRAP8X_API uint32_t wrap8x_max_payload(void);
-
-// The sizes of a variable file's name and comment fields: the most bytes of
-// the name and of the comment that a file stores.
-WRAP8X_API uint32_t wrap8x_name_size(void);
-WRAP8X_API uint32_t wrap8x_comment_size(void);
-
-// 1 when the bytes begin with the variable file signature "**TI83F*", that
-// is when the direction to try is from; else 0.
-WRAP8X_API int wrap8x_is_variable_file(const uint8_t* bytes, uint32_t length);
+// The core's words, lists and limits, as one JSON object:
+//
+//   {"version": "2.0.0",
+//    "options": [{"word": "if", "value": "path"}, ...,
+//                {"word": "mem", "value": "keyword",
+//                 "keywords": ["ram", "arc"], "default": "ram"}, ...],
+//    "types": [{"word": "prgm", "id": 5, "extension": ".8xp"}, ...],
+//    "other_type_extension": ".8x_", "raw_extension": ".bin",
+//    "stdio_name": ".", "signature": "**TI83F*",
+//    "outcomes": [{"number": 0, "word": "succeeded",
+//                  "status": "Conversion succeeded."}, ...],
+//    "limits": {"buffer_capacity": 65536, "read_limit": 65537,
+//               "max_payload": 65460, "name_size": 8, "comment_size": 42}}
+//
+// version: the version of wrap8x.
+// options: in the order the parser compares their words; each value one of
+//   "path", "number", "text" and "keyword" (then with its keywords in the
+//   order compared), and default the value that leaving the option out
+//   amounts to (none for -if and -of, whose paths are derived).
+// types: the values of -type, with the type id that each stores and the
+//   extension of its file; a file of another type id is named with
+//   other_type_extension, and a raw binary with raw_extension.
+// stdio_name: the path that stands for standard input or output.
+// signature: what every variable file begins with.
+// outcomes: every outcome, by number, with its keyword and status line.
+// limits: the capacity of the input and output buffers (the largest input,
+//   and the largest variable file, that a conversion takes), the most input
+//   bytes that a conversion looks at (one more than the buffer holds tells it
+//   that the input does not fit: bytes past these change nothing), the
+//   largest payload whose variable file fits in the buffer, and the sizes of
+//   a variable file's name and comment fields.
+WRAP8X_API const char* wrap8x_describe(void);
 
 #ifdef __cplusplus
 }

@@ -2,41 +2,50 @@
 // table, the conversion on memory must give the program's status line, exit
 // status, output bytes and output file name, the program being run in a
 // scratch directory with the same arguments and the input as a file; and
-// both must give the row's status line.
+// both must give the row's status line. The C API's JSON texts are read
+// with nlohmann-json.
 #include "c_api.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <iostream>
-#include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "conformance_table.h"
 #include "test_util.h"
 #include "variable_file.h"
 
 namespace {
 
+using nlohmann::json;
+
 const char* c_text(const Text& text) { return text ? text->c_str() : nullptr; }
 
-struct ResultFree {
-  void operator()(Wrap8xResult* result) const { wrap8x_free(result); }
+// What wrap8x_convert() gives: its JSON text, read, and its output.
+struct Converted {
+  json result;
+  Bytes output;
+
+  bool succeeded() const { return result["outcome_word"] == "succeeded"; }
 };
-using Result = std::unique_ptr<Wrap8xResult, ResultFree>;
 
-Result convert(const Case& c) {
-  return Result(wrap8x_convert(c_text(c.name), c_text(c.type), c_text(c.mem),
-                               c_text(c.version), c_text(c.comment),
-                               c_text(c.mode), c.input.data(),
-                               static_cast<uint32_t>(c.input.size())));
-}
-
-Bytes output_of(const Result& result) {
-  const uint8_t* data = wrap8x_output(result.get());
-  return Bytes(data, data + wrap8x_output_length(result.get()));
+Converted convert(const Case& c) {
+  Wrap8xResult* result =
+      wrap8x_convert(c_text(c.name), c_text(c.type), c_text(c.mem),
+                     c_text(c.version), c_text(c.comment), c_text(c.mode),
+                     c.input.data(), static_cast<uint32_t>(c.input.size()));
+  const uint8_t* output = wrap8x_output(result);
+  Converted converted{json::parse(wrap8x_json(result), nullptr, false),
+                      Bytes(output, output + wrap8x_output_length(result))};
+  wrap8x_free(result);
+  EXPECT_FALSE(converted.result.is_discarded()) << c.what;
+  return converted;
 }
 
 // A case of a name, an input and, where given, a mode and a comment.
@@ -53,9 +62,9 @@ Case conversion(Text name, Bytes input, Text mode = {}, Text comment = {}) {
 // A variable file, as the C API makes it (and the table checks against the
 // program).
 Bytes variable_file(const Case& c) {
-  const Result result = convert(c);
-  EXPECT_EQ(wrap8x_outcome(result.get()), 0) << c.what;
-  return output_of(result);
+  const Converted made = convert(c);
+  EXPECT_TRUE(made.succeeded()) << c.what;
+  return made.output;
 }
 
 // The arguments that wrap8x_convert() documents for the case: the name, then
@@ -100,12 +109,13 @@ bool system_takes(const std::string& directory,
 // Runs the program on the case and checks that it did what the C API says,
 // and that both give the row's status line. Where the system cannot start
 // the program with these arguments, the C API is held to the status alone.
-void expect_same_as_program(const Case& c, const Result& result) {
-  const bool succeeded = wrap8x_outcome(result.get()) == 0;
-  const std::string status = wrap8x_status(result.get());
+void expect_same_as_program(const Case& c, const Converted& converted) {
+  const bool succeeded = converted.succeeded();
+  const std::string status = converted.result["status"];
   EXPECT_EQ(status, c.status);
+  EXPECT_EQ(converted.result["output_length"], converted.output.size());
   if (!succeeded) {
-    EXPECT_EQ(wrap8x_output_length(result.get()), 0U);
+    EXPECT_TRUE(converted.output.empty());
   }
 
   TempDir dir;
@@ -129,19 +139,51 @@ void expect_same_as_program(const Case& c, const Result& result) {
   EXPECT_EQ(run.err, succeeded ? "" : line(status.c_str()));
 
   const std::string file_name =
-      c.output_path.value_or(wrap8x_file_name(result.get()));
+      c.output_path.value_or(converted.result["file_name"]);
   std::vector<std::string> expected_files{INPUT_FILE};
   if (succeeded) {
     expected_files.push_back(file_name);
-    EXPECT_EQ(read_file(dir.file(file_name)), output_of(result));
+    EXPECT_EQ(read_file(dir.file(file_name)), converted.output);
   }
   std::sort(expected_files.begin(), expected_files.end());
   EXPECT_EQ(list_dir(dir.path()), expected_files);
 }
 
-// The bytes that a display form of wrap8x_field() stands for; nullopt where
-// the text is not one (not printable ASCII, or a backslash that starts
-// neither "\\" nor "\x" and two upper-case hexadecimal digits).
+// The JSON types of the members of every result, which the doors rely on.
+void expect_shape(const json& result) {
+  const std::set<std::string> members = {
+      "outcome", "outcome_word", "status",    "reason",
+      "detail",  "direction",    "file_name", "output_length",
+      "fields",  "name_warning", "parts",     "limits"};
+  std::set<std::string> found;
+  for (const auto& [key, value] : result.items()) found.insert(key);
+  EXPECT_EQ(found, members);
+  for (const char* text : {"outcome_word", "status", "reason", "detail",
+                           "direction", "file_name", "name_warning"}) {
+    EXPECT_TRUE(result[text].is_string()) << text;
+  }
+  EXPECT_TRUE(result["outcome"].is_number_integer());
+  EXPECT_TRUE(result["output_length"].is_number_integer());
+  EXPECT_TRUE(result["parts"].is_array());
+  EXPECT_EQ(result["limits"], json::parse(wrap8x_describe())["limits"]);
+  const json& fields = result["fields"];
+  EXPECT_EQ(fields.is_null(), result["outcome_word"] != "succeeded");
+  if (fields.is_null()) return;
+  for (const char* bytes : {"name", "comment"}) {
+    EXPECT_TRUE(fields[bytes]["display"].is_string()) << bytes;
+    EXPECT_TRUE(fields[bytes]["hex"].is_string()) << bytes;
+  }
+  for (const char* number :
+       {"type", "version", "archived", "header_size", "payload_length"}) {
+    EXPECT_TRUE(fields[number].is_number_integer()) << number;
+  }
+  EXPECT_TRUE(fields["type_word"].is_string());
+  EXPECT_EQ(fields.size(), 8U);
+}
+
+// The bytes that a display form stands for; nullopt where the text is not
+// one (not printable ASCII, or a backslash that starts neither "\\" nor "\x"
+// and two upper-case hexadecimal digits).
 std::optional<std::string> bytes_of_display(const std::string& display) {
   const auto hex_digit = [](char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
@@ -167,67 +209,40 @@ std::optional<std::string> bytes_of_display(const std::string& display) {
   return bytes;
 }
 
-std::string field_bytes(const Result& result, const char* field) {
-  const uint8_t* bytes = wrap8x_field_bytes(result.get(), field);
-  return bytes != nullptr ? std::string(bytes, bytes + wrap8x_field_length(
-                                                           result.get(), field))
-                          : std::string();
+// The bytes of a field's "hex".
+std::string bytes_of_hex(const std::string& hex) {
+  std::string bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes.push_back(
+        static_cast<char>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+  }
+  EXPECT_EQ(hex.size() % 2, 0U) << hex;
+  return bytes;
 }
 
-// Every field's display form reads back to its bytes, and the fields the row
-// lists show as it says.
-void expect_fields(const Case& c, const Result& result) {
-  for (uint32_t i = 0; wrap8x_field_name(i) != nullptr; ++i) {
-    const char* field = wrap8x_field_name(i);
-    const char* display = wrap8x_field(result.get(), field);
-    if (display == nullptr) {
-      EXPECT_EQ(wrap8x_field_bytes(result.get(), field), nullptr) << field;
-      EXPECT_EQ(wrap8x_field_length(result.get(), field), 0U) << field;
-      continue;
-    }
-    EXPECT_EQ(bytes_of_display(display), field_bytes(result, field)) << field;
+// Where the conversion succeeded, the display form of each field of bytes
+// reads back to its bytes, and the fields the row lists are as it says.
+void expect_fields(const Case& c, const Converted& converted) {
+  if (!converted.succeeded()) return;
+  const json& fields = converted.result["fields"];
+  for (const char* bytes : {"name", "comment"}) {
+    const std::string display = fields[bytes]["display"];
+    EXPECT_EQ(bytes_of_display(display), bytes_of_hex(fields[bytes]["hex"]))
+        << bytes << ": " << display;
   }
-  for (const auto& [field, display] : c.fields) {
-    const char* shown = wrap8x_field(result.get(), field.c_str());
-    EXPECT_EQ(shown != nullptr ? shown : "(null)", display) << field;
+  for (const auto& [field, expected] : c.fields.items()) {
+    const json& shown = field == "name" || field == "comment"
+                            ? fields[field]["display"]
+                            : fields[field];
+    EXPECT_EQ(shown, expected) << field;
   }
   // A file made shows the fields that extracting it shows.
-  if (wrap8x_outcome(result.get()) == 0 && c.mode != "from") {
-    const Result read = convert(conversion("READ", output_of(result), "from"));
-    ASSERT_EQ(wrap8x_outcome(read.get()), 0);
-    for (uint32_t i = 0; wrap8x_field_name(i) != nullptr; ++i) {
-      const char* field = wrap8x_field_name(i);
-      EXPECT_STREQ(wrap8x_field(result.get(), field),
-                   wrap8x_field(read.get(), field))
-          << field;
-      EXPECT_EQ(field_bytes(result, field), field_bytes(read, field)) << field;
-    }
+  if (c.mode != "from") {
+    const Converted read =
+        convert(conversion("READ", converted.output, "from"));
+    ASSERT_TRUE(read.succeeded());
+    EXPECT_EQ(fields, read.result["fields"]);
   }
-}
-
-// A laid-out part as the C API gives it.
-struct Part {
-  PartRow row;
-  uint32_t present = 0;
-  Bytes bytes;
-};
-
-std::vector<Part> parts_of(const Result& result) {
-  std::vector<Part> parts;
-  const Wrap8xResult* r = result.get();
-  for (uint32_t i = 0; i < wrap8x_part_count(r); ++i) {
-    Part part;
-    part.row = {wrap8x_part_name(r, i), wrap8x_part_offset(r, i),
-                wrap8x_part_size(r, i), wrap8x_part_value(r, i),
-                wrap8x_part_check(r, i)};
-    part.present = wrap8x_part_present(r, i);
-    const uint8_t* bytes = wrap8x_part_bytes(r, i);
-    part.bytes.assign(bytes, bytes + part.present);
-    parts.push_back(std::move(part));
-  }
-  EXPECT_EQ(wrap8x_part_name(r, wrap8x_part_count(r)), nullptr);
-  EXPECT_EQ(wrap8x_part_bytes(r, wrap8x_part_count(r)), nullptr);
-  return parts;
 }
 
 // The parts whose check a failed decode's reason names.
@@ -240,105 +255,102 @@ bool checked_by(const std::string& reason, const std::string& part) {
 }
 
 // The parts lay out the file that was read (from) or made (to): one after
-// the other from offset 0, holding its bytes; a good file has every checked
-// part right and its payload where the payload part is; a file refused has
-// the part that failed its check last, but for the bytes not read.
-void expect_parts(const Case& c, const Result& result) {
-  const bool from = c.mode == "from";
-  const int outcome = wrap8x_outcome(result.get());
-  const std::vector<Part> parts = parts_of(result);
-  if (outcome != 0 && !(outcome == 3 && from)) {
+// the other from offset 0, as far as its bytes go; a good file has every
+// checked part right and its payload where the payload part is; a file
+// refused has the part that failed its check last, but for the bytes not
+// read.
+void expect_parts(const Case& c, const Converted& converted) {
+  const json& result = converted.result;
+  const bool from = result["direction"] == "from";
+  EXPECT_EQ(from, c.mode == "from");
+  const json& parts = result["parts"];
+  const std::string outcome = result["outcome_word"];
+  if (outcome != "succeeded" && !(outcome == "failed" && from)) {
     EXPECT_TRUE(parts.empty());
     return;
   }
-  const Bytes file = from ? c.input : output_of(result);
+  const Bytes& file = from ? c.input : converted.output;
   uint32_t offset = 0;
   size_t present = 0;
-  for (const Part& part : parts) {
-    SCOPED_TRACE(part.row.name);
-    EXPECT_EQ(part.row.offset, offset);
-    EXPECT_LE(part.present, part.row.size);
-    if (part.present > 0) {
-      ASSERT_LE(part.row.offset + part.present, file.size());
-      EXPECT_EQ(part.bytes,
-                Bytes(file.begin() + part.row.offset,
-                      file.begin() + part.row.offset + part.present));
-    }
-    EXPECT_EQ(part.row.value.empty(), part.present < part.row.size);
-    offset = static_cast<uint32_t>(part.row.offset + part.row.size);
-    present += part.present;
+  for (const json& part : parts) {
+    SCOPED_TRACE(part.dump());
+    EXPECT_EQ(part["offset"], offset);
+    EXPECT_LE(part["present"], part["size"]);
+    EXPECT_EQ(part["value"] == "", part["present"] < part["size"]);
+    EXPECT_TRUE(part["label"].is_string() && part["label"] != "");
+    offset = part["offset"].get<uint32_t>() + part["size"].get<uint32_t>();
+    present += part["present"].get<size_t>();
   }
   EXPECT_EQ(present, file.size());
   if (c.parts) {
-    std::vector<PartRow> rows;
-    for (const Part& part : parts) rows.push_back(part.row);
-    EXPECT_EQ(rows.size(), c.parts->size());
-    for (size_t i = 0; i < std::min(rows.size(), c.parts->size()); ++i) {
-      EXPECT_EQ(rows[i].name, (*c.parts)[i].name) << i;
-      EXPECT_EQ(rows[i].offset, (*c.parts)[i].offset) << rows[i].name;
-      EXPECT_EQ(rows[i].size, (*c.parts)[i].size) << rows[i].name;
-      EXPECT_EQ(rows[i].value, (*c.parts)[i].value) << rows[i].name;
-      EXPECT_EQ(rows[i].check, (*c.parts)[i].check) << rows[i].name;
+    json rows = json::array();
+    for (const json& part : parts) {
+      rows.push_back({part["name"], part["offset"], part["size"], part["value"],
+                      part["check"]});
     }
+    EXPECT_EQ(rows, *c.parts);
   }
   const auto wrong =
       std::find_if(parts.begin(), parts.end(),
-                   [](const Part& p) { return p.row.check == 0; });
-  const std::string reason = wrap8x_reason(result.get());
-  if (outcome == 0) {
+                   [](const json& p) { return p["check"] == 0; });
+  const std::string reason = result["reason"];
+  if (outcome == "succeeded") {
     EXPECT_EQ(wrong, parts.end());
     const auto payload =
         std::find_if(parts.begin(), parts.end(),
-                     [](const Part& p) { return p.row.name == "payload"; });
+                     [](const json& p) { return p["name"] == "payload"; });
     ASSERT_NE(payload, parts.end());
-    EXPECT_EQ(payload->bytes, from ? output_of(result) : c.input);
-    for (const Part& part : parts) {
-      if (part.row.name == "signature" || part.row.name == "marker" ||
-          checked_by("lengths", part.row.name) || part.row.name == "checksum") {
-        EXPECT_EQ(part.row.check, 1) << part.row.name;
+    const auto at = file.begin() + (*payload)["offset"].get<long>();
+    EXPECT_EQ(Bytes(at, at + (*payload)["size"].get<long>()),
+              from ? converted.output : c.input);
+    for (const json& part : parts) {
+      const std::string name = part["name"];
+      if (name == "signature" || name == "marker" ||
+          checked_by("lengths", name) || name == "checksum") {
+        EXPECT_EQ(part["check"], 1) << name;
       }
     }
   } else if (reason == "cut_short") {
     EXPECT_EQ(wrong, parts.end());
     ASSERT_FALSE(parts.empty());
-    EXPECT_LT(parts.back().present, parts.back().row.size);
+    EXPECT_LT(parts.back()["present"], parts.back()["size"]);
   } else {
     ASSERT_NE(wrong, parts.end()) << reason;
-    EXPECT_TRUE(checked_by(reason, wrong->row.name)) << wrong->row.name;
-    const size_t after = static_cast<size_t>(parts.end() - wrong) - 1;
-    EXPECT_TRUE(after == 0 ||
-                (after == 1 && parts.back().row.name == "unread"));
+    EXPECT_TRUE(checked_by(reason, (*wrong)["name"])) << *wrong;
+    const auto after = parts.end() - wrong - 1;
+    EXPECT_TRUE(after == 0 || (after == 1 && parts.back()["name"] == "unread"));
   }
 }
 
 // The reason, its words and the name's warning, as the row says; every
 // reason has words.
-void expect_explained(const Case& c, const Result& result) {
-  const std::string reason = wrap8x_reason(result.get());
-  const std::string detail = wrap8x_detail(result.get());
+void expect_explained(const Case& c, const Converted& converted) {
+  const std::string reason = converted.result["reason"];
+  const std::string detail = converted.result["detail"];
+  const std::string warning = converted.result["name_warning"];
   EXPECT_EQ(reason, c.reason);
   EXPECT_EQ(detail.empty(), reason.empty()) << detail;
   if (c.detail) {
     EXPECT_EQ(detail, *c.detail);
   }
-  EXPECT_EQ(wrap8x_name_warning(result.get()), c.name_warning);
-  for (const char ch : detail + wrap8x_name_warning(result.get())) {
+  EXPECT_EQ(warning, c.name_warning);
+  for (const char ch : detail + warning) {
     EXPECT_TRUE(ch >= 0x20 && ch <= 0x7E) << "not printable ASCII: " << detail;
   }
 }
 
 std::vector<Case> table() {
-  static constexpr char json[] =
+  static constexpr char text[] =
 #include "conformance_json.inc"
       ;
-  const std::optional<Json> parsed = JsonReader::read(json);
-  if (!parsed) {
-    ADD_FAILURE() << "conformance.json is not JSON this reader reads";
+  const json parsed = json::parse(text, nullptr, false);
+  if (parsed.is_discarded()) {
+    ADD_FAILURE() << "conformance.json is not JSON";
     return {};
   }
   std::vector<std::string> errors;
   std::vector<Case> cases =
-      ConformanceTable::cases(*parsed, variable_file, errors);
+      ConformanceTable::cases(parsed, variable_file, errors);
   for (const std::string& error : errors) {
     ADD_FAILURE() << "conformance.json: " << error;
   }
@@ -348,72 +360,64 @@ std::vector<Case> table() {
 TEST(CApiTest, EveryRowOfTheConformanceTable) {
   for (const Case& c : table()) {
     SCOPED_TRACE(c.what);
-    const Result result = convert(c);
-    expect_same_as_program(c, result);
-    expect_fields(c, result);
-    expect_explained(c, result);
-    expect_parts(c, result);
+    const Converted converted = convert(c);
+    expect_shape(converted.result);
+    expect_same_as_program(c, converted);
+    expect_fields(c, converted);
+    expect_explained(c, converted);
+    expect_parts(c, converted);
   }
 }
 
 TEST(CApiTest, FieldsOnlyOfAFileReadOrMade) {
-  const Result made = convert(conversion("A", {1, 2, 3}));
-  ASSERT_EQ(wrap8x_outcome(made.get()), 0);
-  EXPECT_STREQ(wrap8x_file_name(made.get()), "A.8xp");
-  EXPECT_STREQ(wrap8x_field(made.get(), "name"), "A");
-  EXPECT_STREQ(wrap8x_field(made.get(), "payload_length"), "3");
-  const Result failed = convert(conversion("A", {1}, "from"));
-  EXPECT_EQ(wrap8x_outcome(failed.get()), 3);
-  EXPECT_STREQ(wrap8x_status(failed.get()), "Conversion failed.");
-  EXPECT_STREQ(wrap8x_file_name(failed.get()), "A.bin");
-  EXPECT_EQ(wrap8x_field(failed.get(), "name"), nullptr);
-  EXPECT_EQ(wrap8x_field_bytes(failed.get(), "name"), nullptr);
-  EXPECT_EQ(wrap8x_field_length(failed.get(), "name"), 0U);
-  const Result too_large =
+  const Converted made = convert(conversion("A", {1, 2, 3}));
+  ASSERT_TRUE(made.succeeded());
+  EXPECT_EQ(made.result["file_name"], "A.8xp");
+  EXPECT_EQ(made.result["fields"]["name"]["hex"], "41");
+  EXPECT_EQ(made.result["fields"]["payload_length"], 3);
+  const Converted failed = convert(conversion("A", {1}, "from"));
+  EXPECT_EQ(failed.result["outcome_word"], "failed");
+  EXPECT_EQ(failed.result["file_name"], "A.bin");
+  EXPECT_TRUE(failed.result["fields"].is_null());
+  const Converted too_large =
       convert(conversion("A", Bytes(MAX_PAYLOAD + 1, 0x41)));
-  EXPECT_EQ(wrap8x_outcome(too_large.get()), 3);
-  EXPECT_EQ(wrap8x_field(too_large.get(), "name"), nullptr);
-  const Result bad = convert(conversion({}, {1}));
-  EXPECT_EQ(wrap8x_outcome(bad.get()), 1);
-  EXPECT_STREQ(wrap8x_status(bad.get()), "Bad parameters.");
-  EXPECT_STREQ(wrap8x_file_name(bad.get()), "");
-  EXPECT_EQ(wrap8x_field(bad.get(), "name"), nullptr);
-  // A decoded file has no field by another name.
-  const Result decoded = convert(conversion("A", output_of(made), "from"));
-  ASSERT_EQ(wrap8x_outcome(decoded.get()), 0);
-  EXPECT_EQ(wrap8x_field(decoded.get(), "checksum"), nullptr);
-  EXPECT_EQ(wrap8x_field_bytes(decoded.get(), "checksum"), nullptr);
+  EXPECT_EQ(too_large.result["outcome_word"], "failed");
+  EXPECT_TRUE(too_large.result["fields"].is_null());
+  const Converted bad = convert(conversion({}, {1}));
+  EXPECT_EQ(bad.result["outcome_word"], "bad_parameters");
+  EXPECT_EQ(bad.result["file_name"], "");
+  EXPECT_TRUE(bad.result["fields"].is_null());
+  EXPECT_TRUE(bad.result["parts"].empty());
 }
 
-// Every cut of a file is cut short, in words that say where it ends; the
-// parts hold the bytes there are.
+// Every cut of a file is cut short, in words that say where it ends.
 TEST(CApiTest, EveryCutSaysWhereTheFileEnds) {
   const Bytes file = variable_file(conversion("CUT", counting_bytes(20)));
   for (size_t size = 0; size < file.size(); ++size) {
     SCOPED_TRACE(size);
-    const Result cut = convert(conversion(
+    const Converted cut = convert(conversion(
         "CUT", Bytes(file.begin(), file.begin() + static_cast<long>(size)),
         "from"));
-    EXPECT_STREQ(wrap8x_reason(cut.get()), "cut_short");
-    const std::string detail = wrap8x_detail(cut.get());
+    EXPECT_EQ(cut.result["reason"], "cut_short");
+    const std::string detail = cut.result["detail"];
     if (size == 0) {
       EXPECT_EQ(detail,
                 "The file is empty, where a variable file is at least 76 "
                 "bytes.");
       continue;
     }
-    const std::vector<Part> parts = parts_of(cut);
+    const json& parts = cut.result["parts"];
     const auto ends =
         std::find_if(parts.begin(), parts.end(),
-                     [](const Part& p) { return p.present < p.row.size; });
+                     [](const json& p) { return p["present"] < p["size"]; });
     ASSERT_NE(ends, parts.end());
-    std::string label = wrap8x_part_label(
-        cut.get(), static_cast<uint32_t>(ends - parts.begin()));
+    std::string label = (*ends)["label"];
     label[0] = static_cast<char>(std::tolower(label[0]));
-    EXPECT_NE(detail.find(std::string(ends->present == 0 ? "ends before the "
-                                                         : "ends in the ") +
-                          label + "."),
-              std::string::npos)
+    EXPECT_NE(
+        detail.find(std::string((*ends)["present"] == 0 ? "ends before the "
+                                                        : "ends in the ") +
+                    label + "."),
+        std::string::npos)
         << detail;
     EXPECT_NE(detail.find("it is " + std::to_string(size) +
                           (size == 1 ? " byte long" : " bytes long")),
@@ -437,78 +441,180 @@ TEST(CApiTest, DisplayFormReadsBackToEveryByte) {
     }
     comment.push_back('.');
     SCOPED_TRACE(first);
-    const Result decoded = convert(conversion(
+    const Converted decoded = convert(conversion(
         "B", variable_file(conversion("B", {}, {}, comment)), "from"));
-    ASSERT_EQ(wrap8x_outcome(decoded.get()), 0);
-    EXPECT_EQ(field_bytes(decoded, "comment"), comment);
-    const std::string display = wrap8x_field(decoded.get(), "comment");
-    EXPECT_EQ(bytes_of_display(display), comment) << display;
+    ASSERT_TRUE(decoded.succeeded());
+    const json& field = decoded.result["fields"]["comment"];
+    EXPECT_EQ(bytes_of_hex(field["hex"]), comment);
+    EXPECT_EQ(bytes_of_display(field["display"]), comment) << field;
   }
   // Printable ASCII stands for itself, which the page relies on to show a
   // usual name as typed.
-  const Result plain = convert(conversion(
+  const Converted plain = convert(conversion(
       "P", variable_file(conversion("Az09_~ !", {}, {}, "x{}")), "from"));
-  EXPECT_STREQ(wrap8x_field(plain.get(), "name"), "Az09_~ !");
-  EXPECT_STREQ(wrap8x_field(plain.get(), "comment"), "x{}");
+  EXPECT_EQ(plain.result["fields"]["name"]["display"], "Az09_~ !");
+  EXPECT_EQ(plain.result["fields"]["comment"]["display"], "x{}");
 }
 
-TEST(CApiTest, OptionsDefaultsAndLimits) {
-  const auto keywords = [](const char* option) {
-    std::string all;
-    for (uint32_t i = 0; wrap8x_keyword(option, i) != nullptr; ++i) {
-      all.append(wrap8x_keyword(option, i))
-          .append("=")
-          .append(std::to_string(wrap8x_keyword_code(option, i)))
-          .append(" ");
+// A name's bytes that are not UTF-8 reach the file name as U+FFFD, and the
+// file itself stores them as they are.
+TEST(CApiTest, AFileNameOfBytesThatAreNotUtf8) {
+  const Converted made = convert(conversion(std::string("\xC3\xA9\xFF"), {1}));
+  ASSERT_TRUE(made.succeeded());
+  EXPECT_EQ(made.result["file_name"], "\xC3\xA9\xEF\xBF\xBD.8xp");
+  EXPECT_EQ(made.result["fields"]["name"]["hex"], "c3a9ff");
+}
+
+// A conversion of `input` with these texts (each null where not given).
+Converted convert_texts(const char* name, Bytes input,
+                        const char* type = nullptr, const char* mem = nullptr,
+                        const char* version = nullptr,
+                        const char* comment = nullptr,
+                        const char* mode = nullptr) {
+  Case c;
+  c.what = name != nullptr ? name : "(no name)";
+  const auto text = [](const char* t) { return t ? Text(t) : std::nullopt; };
+  c.name = text(name);
+  c.type = text(type);
+  c.mem = text(mem);
+  c.version = text(version);
+  c.comment = text(comment);
+  c.mode = text(mode);
+  c.input = std::move(input);
+  return convert(c);
+}
+
+// What wrap8x_describe() lists is what the command line does: each option
+// word, keyword and default; each type's id and extension; the extensions,
+// the signature and the standard streams' name; each outcome's status
+// line; and the limits.
+TEST(CApiTest, DescribeListsWhatTheCommandLineDoes) {
+  const json core = json::parse(wrap8x_describe());
+  EXPECT_EQ(core["version"], WRAP8X_VERSION);
+  EXPECT_EQ(wrap8x_describe(), wrap8x_describe());
+
+  const Bytes payload = counting_bytes(5);
+  std::vector<std::string> words;
+  for (const auto& option : core["options"]) {
+    const std::string word = option["word"];
+    SCOPED_TRACE(word);
+    words.push_back(word);
+    const std::string value = option["value"];
+    std::vector<std::string> keywords;
+    if (value == "keyword") {
+      keywords = option["keywords"].get<std::vector<std::string>>();
+      EXPECT_FALSE(keywords.empty());
+    } else {
+      EXPECT_FALSE(option.contains("keywords"));
+      keywords = {value == "number" ? "12" : "x"};
     }
-    return all;
+    // The parser takes each value, and nothing for a word unlisted.
+    for (const std::string& keyword : keywords) {
+      const std::vector<std::string> args = {"wrap8x", "A", "-" + word,
+                                             keyword};
+      const char* argv[] = {args[0].c_str(), args[1].c_str(), args[2].c_str(),
+                            args[3].c_str()};
+      ConversionOptions options;
+      ParseFailure failure;
+      EXPECT_TRUE(parse_command_line(4, argv, options, failure)) << keyword;
+      const std::string wrong = "-" + word + "x";
+      argv[2] = wrong.c_str();
+      EXPECT_FALSE(parse_command_line(4, argv, options, failure));
+      EXPECT_EQ(failure.error, ParseError::UNKNOWN_OPTION);
+    }
+    // Giving the default is leaving the option out.
+    EXPECT_EQ(option.contains("default"), value != "path");
+    if (!option.contains("default")) continue;
+    const std::string given = option["default"];
+    const char* texts[5] = {};
+    const char* const names[] = {"type", "mem", "version", "comment", "mode"};
+    for (size_t i = 0; i < 5; ++i) {
+      if (word == names[i]) texts[i] = given.c_str();
+    }
+    EXPECT_EQ(convert_texts("D", payload, texts[0], texts[1], texts[2],
+                            texts[3], texts[4])
+                  .output,
+              convert_texts("D", payload).output);
+  }
+  EXPECT_EQ(words, (std::vector<std::string>{"if", "of", "mem", "type",
+                                             "version", "comment", "mode"}));
+
+  // Each type as -type stores it, and the file named after it.
+  for (const auto& type : core["types"]) {
+    const std::string word = type["word"];
+    SCOPED_TRACE(word);
+    const Converted made = convert_texts("T", payload, word.c_str());
+    ASSERT_TRUE(made.succeeded());
+    EXPECT_EQ(made.output.at(59), type["id"]);
+    EXPECT_EQ(made.result["fields"]["type"], type["id"]);
+    EXPECT_EQ(made.result["fields"]["type_word"], word);
+    EXPECT_EQ(made.result["file_name"],
+              "T" + type["extension"].get<std::string>());
+    EXPECT_EQ(std::string(made.output.begin(), made.output.begin() + 8),
+              core["signature"]);
+  }
+  EXPECT_EQ(core["types"].size(), 3U);
+  EXPECT_EQ(extension_for_type(0), core["other_type_extension"]);
+  const Converted extracted =
+      convert_texts("R", convert_texts("R", payload).output, nullptr, nullptr,
+                    nullptr, nullptr, "from");
+  EXPECT_EQ(extracted.result["file_name"],
+            "R" + core["raw_extension"].get<std::string>());
+
+  // Each outcome's status line, from the program: the one that the C API
+  // cannot reach as well (it writes no file).
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  ASSERT_TRUE(write_file(dir.file("in"), payload));
+  ASSERT_TRUE(write_file(dir.file("big"), counting_bytes(BUFFER_CAPACITY + 1)));
+  const std::vector<std::string> runs[] = {
+      {"A", "-if", "in"},
+      {"-if", "in"},
+      {"A", "-if", "big"},
+      {"A", "-if", "in", "-mode", "from"},
+      {"A", "-if", "in", "-of", "no/such/folder/A.8xp"},
   };
-  EXPECT_EQ(keywords("type"), "prgm=5 protprgm=6 appv=21 ");
-  EXPECT_EQ(keywords("mem"), "ram=0 arc=1 ");
-  EXPECT_EQ(keywords("mode"), "from=-1 to=-1 ");
-  EXPECT_EQ(keywords("if"), "");
-  EXPECT_EQ(wrap8x_keyword_code("type", 3), -1);
-  EXPECT_STREQ(wrap8x_default("type"), "protprgm");
-  EXPECT_STREQ(wrap8x_default("mem"), "ram");
-  EXPECT_STREQ(wrap8x_default("mode"), "to");
-  EXPECT_STREQ(wrap8x_default("version"), "0");
-  EXPECT_STREQ(wrap8x_default("comment"), "");
-  EXPECT_EQ(wrap8x_default("if"), nullptr);
-
-  std::string fields;
-  for (uint32_t i = 0; wrap8x_field_name(i) != nullptr; ++i) {
-    fields.append(wrap8x_field_name(i)).append(" ");
+  ASSERT_EQ(core["outcomes"].size(), std::size(runs));
+  std::vector<std::string> outcome_words;
+  for (size_t i = 0; i < std::size(runs); ++i) {
+    const auto& outcome = core["outcomes"][i];
+    outcome_words.push_back(outcome["word"]);
+    EXPECT_EQ(outcome["number"], i);
+    const Wrap8xRun run = run_wrap8x_in(dir.path(), runs[i]);
+    EXPECT_EQ(run.out + run.err,
+              line(outcome["status"].get<std::string>().c_str()))
+        << outcome["word"];
   }
-  EXPECT_EQ(fields,
-            "name type type_word version archived header_size comment "
-            "payload_length ");
+  EXPECT_EQ(outcome_words,
+            (std::vector<std::string>{"succeeded", "bad_parameters",
+                                      "cant_read", "failed", "cant_write"}));
+  const Wrap8xRun to_stdout =
+      run_wrap8x_in(dir.path(), {"A", "-if", "in", "-of", core["stdio_name"]});
+  EXPECT_EQ(to_stdout.out.substr(0, 8), core["signature"]);
 
-  std::string statuses;
-  for (int outcome = -1; outcome <= 5; ++outcome) {
-    const char* status = wrap8x_status_line(outcome);
-    statuses.append(status != nullptr ? status : "(null)").append("|");
-  }
-  EXPECT_EQ(statuses,
-            "(null)|Conversion succeeded.|Bad parameters.|Can't read input "
-            "file.|Conversion failed.|Can't write output file.|(null)|");
-
-  EXPECT_EQ(wrap8x_version_byte("300"), 44);
-  EXPECT_EQ(wrap8x_version_byte("-1"), 255);
-  EXPECT_EQ(wrap8x_version_byte("12ab"), 12);
-  EXPECT_EQ(wrap8x_version_byte(""), 0);
-
-  EXPECT_EQ(wrap8x_read_limit(), BUFFER_CAPACITY + 1);
-  EXPECT_EQ(wrap8x_buffer_capacity(), BUFFER_CAPACITY);
-  EXPECT_EQ(wrap8x_max_payload(), MAX_PAYLOAD);
-  EXPECT_EQ(wrap8x_name_size(), NAME_SIZE);
-  EXPECT_EQ(wrap8x_comment_size(), COMMENT_SIZE);
-
-  const Bytes file = variable_file(conversion("A", {1}));
-  EXPECT_EQ(wrap8x_is_variable_file(file.data(), 8), 1);
-  EXPECT_EQ(wrap8x_is_variable_file(file.data(), 7), 0);
-  const uint8_t other[] = "**TI83F!";
-  EXPECT_EQ(wrap8x_is_variable_file(other, 8), 0);
-  EXPECT_EQ(wrap8x_is_variable_file(nullptr, 0), 0);
+  // The limits, as a conversion keeps them.
+  const json& limits = core["limits"];
+  const uint32_t capacity = limits["buffer_capacity"];
+  const uint32_t largest = limits["max_payload"];
+  const uint32_t read_limit = limits["read_limit"];
+  EXPECT_EQ(convert_texts("L", counting_bytes(largest)).output.size(),
+            capacity);
+  const auto outcome_of = [](size_t size) {
+    return convert_texts("L", counting_bytes(size)).result["outcome_word"];
+  };
+  EXPECT_EQ(outcome_of(largest + 1), "failed");
+  EXPECT_EQ(outcome_of(read_limit - 1), "failed");
+  EXPECT_EQ(outcome_of(read_limit), "cant_read");
+  const size_t name_size = limits["name_size"];
+  const size_t comment_size = limits["comment_size"];
+  const std::string long_name(name_size + 1, 'N');
+  const std::string long_comment(comment_size + 1, 'c');
+  const Converted kept = convert_texts(long_name.c_str(), payload, nullptr,
+                                       nullptr, nullptr, long_comment.c_str());
+  EXPECT_EQ(kept.result["fields"]["name"]["display"],
+            long_name.substr(0, name_size));
+  EXPECT_EQ(kept.result["fields"]["comment"]["display"],
+            long_comment.substr(0, comment_size));
 }
 
 #ifdef WRAP8X_CORPUS_DIR
@@ -524,35 +630,35 @@ TEST(CApiTest, RealFilesAsTheProgram) {
     Case c = conversion("REAL", read_file(row.at("path")), "from");
     c.what = row.at("file");
     SCOPED_TRACE(c.what);
-    const Result result = convert(c);
-    c.status = wrap8x_status(result.get());
-    expect_same_as_program(c, result);
-    expect_parts(c, result);
-    const std::string reason = wrap8x_reason(result.get());
+    const Converted converted = convert(c);
+    c.status = converted.result["status"];
+    expect_shape(converted.result);
+    expect_same_as_program(c, converted);
+    expect_parts(c, converted);
+    const std::string reason = converted.result["reason"];
     if (row.at("signature_ok") != "yes") {
       // An empty file holds no signature to be wrong.
       EXPECT_EQ(reason, c.input.empty() ? "cut_short" : "signature");
     }
-    if (wrap8x_outcome(result.get()) != 0) {
+    if (!converted.succeeded()) {
       EXPECT_NE(reason, "");
-      EXPECT_NE(std::string(wrap8x_detail(result.get())), "");
+      EXPECT_NE(converted.result["detail"], "");
       continue;
     }
     ++decoded;
     // What follows the checksum is the manifest's trailing bytes.
     const bool trailing = row.at("trailing_bytes") != "0";
     EXPECT_EQ(reason, trailing ? "trailing_bytes" : "");
-    const uint32_t last = wrap8x_part_count(result.get()) - 1;
-    EXPECT_STREQ(wrap8x_part_name(result.get(), last),
-                 trailing ? "trailing" : "checksum");
+    const json& last = converted.result["parts"].back();
+    EXPECT_EQ(last["name"], trailing ? "trailing" : "checksum");
     if (trailing) {
-      EXPECT_EQ(std::to_string(wrap8x_part_size(result.get(), last)),
+      EXPECT_EQ(std::to_string(last["size"].get<int>()),
                 row.at("trailing_bytes"));
     }
     c.fields = {{"name", row.at("name")},
-                {"type", row.at("type")},
-                {"version", row.at("version")}};
-    expect_fields(c, result);
+                {"type", std::stoi(row.at("type"))},
+                {"version", std::stoi(row.at("version"))}};
+    expect_fields(c, converted);
   }
   EXPECT_GT(decoded, 0);
 }

@@ -1,7 +1,6 @@
 #include "explanation.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -36,7 +35,7 @@ class Words {
     return hex_byte(static_cast<uint8_t>(value >> 8))
         .hex_byte(static_cast<uint8_t>(value & 0xFF));
   }
-  // Bytes in the display form of wrap8x_field(), between double quotes.
+  // Bytes in their display form (display_form()), between double quotes.
   Words& quoted(std::string_view bytes);
   Words& quoted(std::span<const uint8_t> bytes) {
     return quoted(std::string_view(reinterpret_cast<const char*>(bytes.data()),
@@ -154,6 +153,14 @@ std::span<const uint8_t> bytes_of(std::span<const uint8_t> file,
   return file.subspan(part.offset, part.present);
 }
 
+// A name's bytes as a file stores them, read back.
+std::string read_back(std::string name) {
+  std::replace(name.begin(), name.end(),
+               static_cast<char>(NAME_STORED_UNDERSCORE),
+               static_cast<char>(NAME_UNDERSCORE));
+  return name;
+}
+
 // What a part the file holds whole stands for.
 std::string value_of(std::span<const uint8_t> file,
                      const DecodeReport::Part& part,
@@ -170,12 +177,9 @@ std::string value_of(std::span<const uint8_t> file,
     case FilePart::COMMENT:
       words.quoted(comment_text(bytes.first<COMMENT_SIZE>()));
       break;
-    case FilePart::NAME: {
-      std::string name = name_text(bytes.first<NAME_SIZE>());
-      std::replace(name.begin(), name.end(), '[', '_');
-      words.quoted(name);
+    case FilePart::NAME:
+      words.quoted(read_back(name_text(bytes.first<NAME_SIZE>())));
       break;
-    }
     case FilePart::TYPE: {
       words.number(bytes[0]);
       const char* word = keyword_for(TYPE_KEYWORDS, bytes[0]);
@@ -188,7 +192,7 @@ std::string value_of(std::span<const uint8_t> file,
     case FilePart::FLAG:
       words << "0x";
       words.hex_byte(bytes[0])
-          << ((bytes[0] & 0x80) != 0 ? ": archived" : ": in RAM");
+          << ((bytes[0] & FLAG_ARCHIVED) != 0 ? ": archived" : ": in RAM");
       break;
     case FilePart::PAYLOAD:
       words.bytes(part.size);
@@ -263,9 +267,11 @@ Explanation decode_failure(std::span<const uint8_t> file,
     case DecodeCheck::MARKER: {
       const DecodeReport::Part& marker = report.parts.back();
       words << "The signature is followed by ";
-      words.hex_bytes(
-          bytes_of(file, marker).first(std::min<uint32_t>(marker.present, 2)))
-          << ", where a variable file has 1A 0A.";
+      words.hex_bytes(bytes_of(file, marker)
+                          .first(std::min(marker.present, CHECKED_MARKER_SIZE)))
+          << ", where a variable file has ";
+      words.hex_bytes(std::span(MARKER_BYTES).first(CHECKED_MARKER_SIZE))
+          << '.';
       return explained("marker", words);
     }
     case DecodeCheck::ENTRY_HEADER:
@@ -315,40 +321,48 @@ Explanation decode_failure(std::span<const uint8_t> file,
   return {};
 }
 
-// Whether `text` is one of an option's values; if not, says so, with the
-// values in the order the parser compares them.
-template <size_t N, class Value>
-bool refused(const char* option, const char* text,
-             const std::array<Keyword<Value>, N>& keywords, Words& words) {
-  if (text == nullptr) return false;
-  for (const Keyword<Value>& keyword : keywords) {
-    if (std::strcmp(text, keyword.word) == 0) return false;
-  }
-  words.quoted(text) << " is not a value of -" << option << ", which takes ";
-  for (size_t i = 0; i < N; ++i) {
-    if (i > 0) words << (i + 1 < N ? ", " : " or ");
-    words << keywords[i].word;
-  }
-  words << '.';
-  return true;
-}
-
-// Why the parser refused wrap8x_convert()'s arguments: the first of them, in
-// the order they are passed, that it stops at, or else the missing name.
-Explanation bad_parameters(const ConvertArguments& arguments,
+// Why the parser refused the arguments `argv`, of which the name, where
+// given, is argv[name_argument].
+Explanation bad_parameters(const ParseFailure& failure,
+                           std::span<const char* const> argv, int name_argument,
                            Direction direction) {
   Words words;
-  if (arguments.name != nullptr && arguments.name[0] == '-') {
+  const int at = failure.argument;
+  const char* argument = at > 0 ? argv[static_cast<size_t>(at)] : "";
+  if (failure.error != ParseError::NO_NAME && at > 0 && at == name_argument) {
     words << "The name ";
-    words.quoted(arguments.name)
+    words.quoted(argument)
         << " begins with \"-\", so it is read as an option, as the command "
            "line reads it.";
     return explained("name_is_option", words);
   }
-  if (refused("type", arguments.value("type"), TYPE_KEYWORDS, words) ||
-      refused("mem", arguments.value("mem"), MEM_KEYWORDS, words) ||
-      refused("mode", arguments.value("mode"), MODE_KEYWORDS, words)) {
-    return explained("bad_value", words);
+  switch (failure.error) {
+    case ParseError::BAD_KEYWORD: {
+      const std::span<const Keyword> keywords = failure.option->keywords;
+      words.quoted(argv[static_cast<size_t>(at) + 1])
+          << " is not a value of -" << failure.option->word << ", which takes ";
+      for (size_t i = 0; i < keywords.size(); ++i) {
+        if (i > 0) words << (i + 1 < keywords.size() ? ", " : " or ");
+        words << keywords[i].word;
+      }
+      words << '.';
+      return explained("bad_value", words);
+    }
+    case ParseError::UNKNOWN_OPTION:
+      words.quoted(argument) << " is not an option.";
+      return explained("unknown_option", words);
+    case ParseError::MISSING_VALUE:
+      words << "The option ";
+      words.quoted(argument) << " is the last argument: no value follows it.";
+      return explained("missing_value", words);
+    case ParseError::EXTRA_ARGUMENT:
+      words.quoted(argument)
+          << " is a third argument besides the options, after the name and "
+             "the path prefix.";
+      return explained("extra_argument", words);
+    case ParseError::NO_NAME:
+    case ParseError::NONE:
+      break;
   }
   words << (direction == Direction::TO
                 ? "No name was given: the variable needs one, and the file "
@@ -359,8 +373,7 @@ Explanation bad_parameters(const ConvertArguments& arguments,
 
 // What a successful conversion should say: a comment longer than its field,
 // or bytes after the checksum of a file read.
-Explanation success(const ConvertArguments& arguments,
-                    const Conversion& conversion, const DecodeReport& report) {
+Explanation success(const Conversion& conversion, const DecodeReport& report) {
   Words words;
   if (conversion.options.direction == Direction::FROM) {
     if (report.trailing == 0) return {};
@@ -370,8 +383,8 @@ Explanation success(const ConvertArguments& arguments,
         << " ignored.";
     return explained("trailing_bytes", words);
   }
-  const char* comment = arguments.value("comment");
-  const size_t length = comment != nullptr ? std::strlen(comment) : 0;
+  const size_t length =
+      conversion.options.comment.value_or(std::string()).size();
   if (length <= COMMENT_SIZE) return {};
   words << "The comment keeps its first ";
   words.number(COMMENT_SIZE) << " of ";
@@ -379,8 +392,11 @@ Explanation success(const ConvertArguments& arguments,
   return explained("comment_cut", words);
 }
 
+// What the calculator takes in a name: capital letters, digits, and the
+// character that it stores as NAME_STORED_UNDERSCORE (θ on its screen).
 bool calculator_character(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         c == NAME_UNDERSCORE;
 }
 
 // The sentence of name_warning() on how the stored name came from the name
@@ -389,11 +405,10 @@ void how_stored(const std::string& typed, const std::string& stored,
                 Words& words) {
   if (stored == typed) return;
   const std::string kept = typed.substr(0, NAME_SIZE);
-  std::string read_back = kept;
-  std::replace(read_back.begin(), read_back.end(), '[', '_');
+  const std::string kept_read_back = read_back(kept);
   words << "Stored as ";
   words.quoted(stored) << ": ";
-  if (read_back != stored) {
+  if (kept_read_back != stored) {
     // Another argument taken for the name: see wrap8x_convert().
     words << "not the name given.";
     return;
@@ -401,22 +416,17 @@ void how_stored(const std::string& typed, const std::string& stored,
   if (typed.size() > NAME_SIZE) {
     words << "a variable file keeps the first ";
     words.number(NAME_SIZE) << " bytes of a name";
-    if (read_back != kept) words << ", and ";
+    if (kept_read_back != kept) words << ", and ";
   }
-  if (read_back != kept) words << "every \"[\" is read back as \"_\"";
+  if (kept_read_back != kept) {
+    words << "every \"" << static_cast<char>(NAME_STORED_UNDERSCORE)
+          << "\" is read back as \"" << static_cast<char>(NAME_UNDERSCORE)
+          << '"';
+  }
   words << '.';
 }
 
 }  // namespace
-
-const char* ConvertArguments::value(std::string_view option) const {
-  static constexpr std::string_view options[] = {"type", "mem", "version",
-                                                 "comment", "mode"};
-  for (size_t i = 0; i < values.size(); ++i) {
-    if (options[i] == option) return values[i];
-  }
-  return nullptr;
-}
 
 std::string display_form(std::string_view bytes) {
   std::string display;
@@ -445,16 +455,18 @@ std::string name_text(std::span<const uint8_t, NAME_SIZE> field) {
   return std::string(field.begin(), std::find(field.begin(), field.end(), 0));
 }
 
-Explanation explain(Outcome outcome, const ConvertArguments& arguments,
-                    const Conversion& conversion, const DecodeReport& report) {
+Explanation explain(Outcome outcome, std::span<const char* const> argv,
+                    int name_argument, const Conversion& conversion,
+                    const DecodeReport& report) {
   const std::span<const uint8_t> input(conversion.input.data(),
                                        conversion.input.length());
   Words words;
   switch (outcome) {
     case Outcome::SUCCEEDED:
-      return success(arguments, conversion, report);
+      return success(conversion, report);
     case Outcome::BAD_PARAMETERS:
-      return bad_parameters(arguments, conversion.options.direction);
+      return bad_parameters(conversion.parse_failure, argv, name_argument,
+                            conversion.options.direction);
     case Outcome::CANT_READ:
       words << "The input holds more than ";
       words.bytes(BUFFER_CAPACITY) << ", the most that wrap8x reads.";
@@ -475,10 +487,9 @@ Explanation explain(Outcome outcome, const ConvertArguments& arguments,
   return {};
 }
 
-std::string name_warning(const ConvertArguments& arguments,
-                         const std::string& stored) {
+std::string name_warning(const char* name, const std::string& stored) {
   Words words;
-  how_stored(arguments.name != nullptr ? arguments.name : "", stored, words);
+  how_stored(name != nullptr ? name : "", stored, words);
   const bool said = !words.empty();
   std::string other;
   for (const char c : stored) {

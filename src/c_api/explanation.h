@@ -6,7 +6,6 @@
 #ifndef WRAP8X_C_API_EXPLANATION_H_
 #define WRAP8X_C_API_EXPLANATION_H_
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -16,17 +15,8 @@
 #include "conversion.h"
 #include "variable_file.h"
 
-// The texts given to wrap8x_convert(): the name, then the values of "type",
-// "mem", "version", "comment" and "mode", each null where not given.
-struct ConvertArguments {
-  const char* name = nullptr;
-  std::array<const char*, 5> values{};
-
-  const char* value(std::string_view option) const;
-};
-
-// A reason's keyword (wrap8x_reason()) and its words (wrap8x_detail()); both
-// empty where there is nothing to say.
+// A reason's keyword and its words (wrap8x_json()'s "reason" and
+// "detail"); both empty where there is nothing to say.
 struct Explanation {
   std::string reason;
   std::string detail;
@@ -46,9 +36,9 @@ struct LaidOutPart {
   int check;
 };
 
-// The display form of wrap8x_field(): printable ASCII as it is but for the
-// backslash, which is doubled so that "\x" can only start an escape; every
-// other byte as \xNN.
+// The display form of a field of bytes (wrap8x_json()): printable ASCII as
+// it is but for the backslash, which is doubled so that "\x" can only start
+// an escape; every other byte as \xNN.
 std::string display_form(std::string_view bytes);
 
 // The comment field's bytes up to its first zero byte, without the padding
@@ -59,16 +49,17 @@ std::string comment_text(std::span<const uint8_t, COMMENT_SIZE> field);
 std::string name_text(std::span<const uint8_t, NAME_SIZE> field);
 
 // Why a conversion ended with `outcome`, or what a successful one should
-// say: `conversion` is what ran (its input the bytes given), `report` the
-// decoder's on that input, for the direction from.
-Explanation explain(Outcome outcome, const ConvertArguments& arguments,
-                    const Conversion& conversion, const DecodeReport& report);
+// say: `conversion` is what ran on the arguments `argv` (the name, where one
+// was given, argv[name_argument], else name_argument 0) and the input given,
+// `report` the decoder's on that input, for the direction from.
+Explanation explain(Outcome outcome, std::span<const char* const> argv,
+                    int name_argument, const Conversion& conversion,
+                    const DecodeReport& report);
 
 // After a file was made: what the stored name, decoded back, is to be warned
-// of: that it differs from the name given, or that the calculator may not
-// take it. Empty when there is nothing to say.
-std::string name_warning(const ConvertArguments& arguments,
-                         const std::string& stored);
+// of: that it differs from the name given (null for none), or that the
+// calculator may not take it. Empty when there is nothing to say.
+std::string name_warning(const char* name, const std::string& stored);
 
 // The parts of `file` that the decoder's `report` lists, with the bytes after
 // the last of them as one part more: ignored after a good file, not read

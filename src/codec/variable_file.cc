@@ -4,20 +4,16 @@
 
 namespace {
 
-constexpr uint8_t MARKER_BYTES[MARKER_SIZE] = {0x1A, 0x0A, 0x00};
-constexpr uint8_t FLAG_ARCHIVED = 0x80;
-
 // The comment field is padded with spaces from its first zero byte on.
 void normalize_comment(std::array<uint8_t, COMMENT_SIZE>& comment) {
   std::fill(std::find(comment.begin(), comment.end(), 0), comment.end(),
             uint8_t{' '});
 }
 
-// The name field is padded with zero bytes, and the calculator's character
-// set has "[" where ASCII has "_".
+// The name field is padded with zero bytes.
 void normalize_name(std::array<uint8_t, NAME_SIZE>& name) {
   std::fill(std::find(name.begin(), name.end(), 0), name.end(), uint8_t{0});
-  replace_byte(NAME_SIZE, name.data(), '_', '[');
+  replace_byte(NAME_SIZE, name.data(), NAME_UNDERSCORE, NAME_STORED_UNDERSCORE);
 }
 
 }  // namespace
@@ -106,11 +102,11 @@ class Recorder {
   uint32_t file_end_ = 0;
 };
 
-// How many of the first `count` bytes agree with the signature and the first
-// two marker bytes, in a row.
+// How many of the first `count` bytes agree with the signature and the
+// marker bytes that are checked, in a row.
 uint32_t matching_start(const uint8_t* bytes, uint32_t count) {
   uint32_t i = 0;
-  for (; i < count && i < SIGNATURE_SIZE + 2; ++i) {
+  for (; i < count && i < SIGNATURE_SIZE + CHECKED_MARKER_SIZE; ++i) {
     const uint8_t wanted = i < SIGNATURE_SIZE
                                ? static_cast<uint8_t>(FILE_SIGNATURE[i])
                                : MARKER_BYTES[i - SIGNATURE_SIZE];
@@ -119,8 +115,7 @@ uint32_t matching_start(const uint8_t* bytes, uint32_t count) {
   return i;
 }
 
-// The signature and the first two marker bytes. Link software writes other
-// values than 0 into the third marker byte, so it is not checked.
+// The signature and the marker bytes that are checked.
 bool read_file_header_start(ByteBuffer& input, Recorder& recorder) {
   uint8_t start[SIGNATURE_SIZE + sizeof MARKER_BYTES];
   recorder.part(FilePart::SIGNATURE, SIGNATURE_SIZE);
@@ -133,7 +128,7 @@ bool read_file_header_start(ByteBuffer& input, Recorder& recorder) {
       return recorder.refuse(DecodeCheck::SIGNATURE);
     }
     recorder.part(FilePart::MARKER, MARKER_SIZE);
-    if (matching < std::min(there, SIGNATURE_SIZE + 2)) {
+    if (matching < std::min(there, SIGNATURE_SIZE + CHECKED_MARKER_SIZE)) {
       return recorder.refuse(DecodeCheck::MARKER);
     }
     return recorder.fail(input, DecodeCheck::MARKER);
@@ -143,8 +138,8 @@ bool read_file_header_start(ByteBuffer& input, Recorder& recorder) {
     return recorder.refuse(DecodeCheck::SIGNATURE);
   }
   recorder.part(FilePart::MARKER, MARKER_SIZE);
-  if (start[SIGNATURE_SIZE] != MARKER_BYTES[0] ||
-      start[SIGNATURE_SIZE + 1] != MARKER_BYTES[1]) {
+  if (!std::equal(start + SIGNATURE_SIZE,
+                  start + SIGNATURE_SIZE + CHECKED_MARKER_SIZE, MARKER_BYTES)) {
     return recorder.refuse(DecodeCheck::MARKER);
   }
   return true;
@@ -190,7 +185,8 @@ bool read_entry_header(ByteBuffer& input, int32_t d, VariableHeader& header,
   input.read_byte(header.type_id);
   recorder.part(FilePart::NAME, NAME_SIZE);
   input.read_bytes(header.name.data(), NAME_SIZE);
-  replace_byte(NAME_SIZE, header.name.data(), '[', '_');
+  replace_byte(NAME_SIZE, header.name.data(), NAME_STORED_UNDERSCORE,
+               NAME_UNDERSCORE);
   uint8_t flag = 0;
   header.version = 0;
   if (long_entry) {
@@ -198,7 +194,7 @@ bool read_entry_header(ByteBuffer& input, int32_t d, VariableHeader& header,
     recorder.part(FilePart::FLAG, FLAG_SIZE);
     input.read_byte(header.version).read_byte(flag);
   }
-  header.archived = static_cast<uint8_t>(flag >> 7);
+  header.archived = (flag & FLAG_ARCHIVED) != 0 ? 1 : 0;
   return true;
 }
 

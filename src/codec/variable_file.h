@@ -74,6 +74,20 @@ static_assert(DATA_SECTION_START == 55 && ENTRY_OVERHEAD == 17 &&
                   FILE_OVERHEAD == 76,
               "the layout above");
 
+// The marker after the signature. Link software writes other values than 0
+// into its third byte, so a reader checks only the first
+// CHECKED_MARKER_SIZE.
+inline constexpr uint8_t MARKER_BYTES[MARKER_SIZE] = {0x1A, 0x0A, 0x00};
+inline constexpr uint32_t CHECKED_MARKER_SIZE = 2;
+
+// The flag byte's bit for a variable in the archive.
+inline constexpr uint8_t FLAG_ARCHIVED = 0x80;
+
+// The calculator's character set has "[" where ASCII has "_": every "_" of
+// a name is stored as "[", and read back as "_".
+inline constexpr uint8_t NAME_UNDERSCORE = '_';
+inline constexpr uint8_t NAME_STORED_UNDERSCORE = '[';
+
 inline constexpr uint8_t TYPE_PROGRAM = 5;
 inline constexpr uint8_t TYPE_PROTECTED_PROGRAM = 6;
 inline constexpr uint8_t TYPE_APPVAR = 21;

@@ -7,10 +7,9 @@ namespace {
 
 // Sets `out` to what the keyword named `value` stands for; false for any
 // other value. Keywords are exact and case-sensitive.
-template <size_t N, class Value>
-bool pick_keyword(const std::string& value,
-                  const std::array<Keyword<Value>, N>& keywords, Value& out) {
-  for (const auto& keyword : keywords) {
+bool pick_keyword(const std::string& value, std::span<const Keyword> keywords,
+                  uint8_t& out) {
+  for (const Keyword& keyword : keywords) {
     if (value == keyword.word) {
       out = keyword.value;
       return true;
@@ -19,32 +18,31 @@ bool pick_keyword(const std::string& value,
   return false;
 }
 
-bool apply_option(const std::string& word, const std::string& value,
+bool apply_option(const Option& option, const std::string& value,
                   ConversionOptions& options) {
-  if (word == "if") {
-    options.input_path = value;
-    return true;
-  }
-  if (word == "of") {
-    options.output_path = value;
-    return true;
-  }
-  if (word == "mem") {
-    return pick_keyword(value, MEM_KEYWORDS, options.archived);
-  }
-  if (word == "type") {
-    return pick_keyword(value, TYPE_KEYWORDS, options.type_id);
-  }
-  if (word == "version") {
-    options.version = version_byte(value);
-    return true;
-  }
-  if (word == "comment") {
-    options.comment = value;
-    return true;
-  }
-  if (word == "mode") {
-    return pick_keyword(value, MODE_KEYWORDS, options.direction);
+  switch (option.id) {
+    case OptionId::IF:
+      options.input_path = value;
+      return true;
+    case OptionId::OF:
+      options.output_path = value;
+      return true;
+    case OptionId::MEM:
+      return pick_keyword(value, option.keywords, options.archived);
+    case OptionId::TYPE:
+      return pick_keyword(value, option.keywords, options.type_id);
+    case OptionId::VERSION:
+      options.version = version_byte(value);
+      return true;
+    case OptionId::COMMENT:
+      options.comment = value;
+      return true;
+    case OptionId::MODE: {
+      auto direction = static_cast<uint8_t>(options.direction);
+      if (!pick_keyword(value, option.keywords, direction)) return false;
+      options.direction = static_cast<Direction>(direction);
+      return true;
+    }
   }
   return false;
 }
@@ -59,23 +57,64 @@ void copy_field(const std::optional<std::string>& text,
     std::memcpy(field.data(), text->c_str(), std::min(text->size() + 1, N));
 }
 
+bool refuse(ParseError error, int argument, ParseFailure& failure,
+            const Option* option = nullptr) {
+  failure = {error, argument, option};
+  return false;
+}
+
 }  // namespace
 
+const Option* find_option(std::string_view word) {
+  for (const Option& option : OPTIONS) {
+    if (word == option.word) return &option;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> default_value(const Option& option) {
+  static const ConversionOptions defaults;
+  switch (option.id) {
+    case OptionId::IF:
+    case OptionId::OF:
+      return std::nullopt;
+    case OptionId::MEM:
+      return keyword_for(option.keywords, defaults.archived);
+    case OptionId::TYPE:
+      return keyword_for(option.keywords, defaults.type_id);
+    case OptionId::VERSION:
+      return std::to_string(defaults.version);
+    case OptionId::COMMENT:
+      return defaults.comment.value_or("");
+    case OptionId::MODE:
+      return keyword_for(option.keywords,
+                         static_cast<uint8_t>(defaults.direction));
+  }
+  return std::nullopt;
+}
+
 bool parse_command_line(int argc, const char* const* argv,
-                        ConversionOptions& options) {
+                        ConversionOptions& options, ParseFailure& failure) {
+  failure = {};
   std::optional<std::string> prefix;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (!argument.empty() && argument[0] == '-') {
-      if (i + 1 >= argc) return false;
+      if (i + 1 >= argc) return refuse(ParseError::MISSING_VALUE, i, failure);
+      const Option* option = find_option(std::string_view(argument).substr(1));
+      if (option == nullptr) {
+        return refuse(ParseError::UNKNOWN_OPTION, i, failure);
+      }
+      if (!apply_option(*option, argv[i + 1], options)) {
+        return refuse(ParseError::BAD_KEYWORD, i, failure, option);
+      }
       ++i;
-      if (!apply_option(argument.substr(1), argv[i], options)) return false;
     } else if (!options.name) {
       options.name = argument;
     } else if (!prefix) {
       prefix = argument;
     } else {
-      return false;
+      return refuse(ParseError::EXTRA_ARGUMENT, i, failure);
     }
   }
 
@@ -84,16 +123,17 @@ bool parse_command_line(int argc, const char* const* argv,
   const std::string base = prefix.value_or("") + options.name.value_or("");
   bool derived = false;
   if (!options.input_path) {
-    options.input_path = base + (from ? ext : ".bin");
+    options.input_path = base + (from ? ext : RAW_EXTENSION);
     derived = true;
   }
   if (!options.output_path) {
-    options.output_path = base + (from ? ".bin" : ext);
+    options.output_path = base + (from ? RAW_EXTENSION : ext);
     derived = true;
   }
   // Without a name, only explicit paths in the direction from are usable:
   // the direction to always needs the name for the variable it writes.
-  return options.name.has_value() || (from && !derived);
+  if (options.name.has_value() || (from && !derived)) return true;
+  return refuse(ParseError::NO_NAME, 0, failure);
 }
 
 int32_t parse_decimal(const std::string& text) {
@@ -124,7 +164,7 @@ const char* extension_for_type(uint8_t type_id) {
     case TYPE_APPVAR:
       return ".8xv";
     default:
-      return ".8x_";
+      return OTHER_TYPE_EXTENSION;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@ namespace {
 struct Parsed {
   bool valid;
   ConversionOptions options;
+  ParseFailure failure;
 };
 
 Parsed parse(std::vector<std::string> args) {
@@ -17,9 +19,9 @@ Parsed parse(std::vector<std::string> args) {
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
-  Parsed parsed{false, {}};
+  Parsed parsed{false, {}, {}};
   parsed.valid = parse_command_line(static_cast<int>(args.size()), argv.data(),
-                                    parsed.options);
+                                    parsed.options, parsed.failure);
   return parsed;
 }
 
@@ -95,24 +97,85 @@ TEST(ParseCommandLineTest, ValidityNeedsANameUnlessBothPathsComeFrom) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    EXPECT_EQ(parse(c.args).valid, c.valid);
+    const Parsed p = parse(c.args);
+    EXPECT_EQ(p.valid, c.valid);
+    EXPECT_EQ(p.failure.error,
+              c.valid ? ParseError::NONE : ParseError::NO_NAME);
+    EXPECT_EQ(p.failure.argument, 0);
   }
 }
 
-TEST(ParseCommandLineTest, RejectsBadArguments) {
-  const std::vector<std::string> cases[] = {
-      {"A", "B", "C"},        {"A", "-comment"},
-      {"A", "-if"},           {"-"},
-      {"A", "-", "x"},        {"A", "-mem", "ROM"},
-      {"A", "-type", "PRGM"}, {"A", "-type", "prog"},
-      {"A", "-mode", "back"}, {"A", "-x", "1"},
-      {"A", "--if", "a.bin"}, {"A", "-IF", "a.bin"},
-      {"A", "-mem", ""},
+// Each refusal says why, and at which argument (its index in argv, the
+// program's name being 0) parsing stopped: the first wrong one.
+TEST(ParseCommandLineTest, RejectsBadArgumentsSayingWhyAndWhere) {
+  struct Case {
+    std::vector<std::string> args;
+    ParseError error;
+    int argument;
   };
-  for (const auto& args : cases) {
-    SCOPED_TRACE(testing::PrintToString(args));
-    EXPECT_FALSE(parse(args).valid);
+  const Case cases[] = {
+      {{"A", "B", "C"}, ParseError::EXTRA_ARGUMENT, 3},
+      {{"A", "-comment"}, ParseError::MISSING_VALUE, 2},
+      {{"A", "-if"}, ParseError::MISSING_VALUE, 2},
+      {{"A", "-x"}, ParseError::MISSING_VALUE, 2},
+      {{"-"}, ParseError::MISSING_VALUE, 1},
+      {{"A", "-", "x"}, ParseError::UNKNOWN_OPTION, 2},
+      {{"A", "-x", "1"}, ParseError::UNKNOWN_OPTION, 2},
+      {{"A", "--if", "a.bin"}, ParseError::UNKNOWN_OPTION, 2},
+      {{"A", "-IF", "a.bin"}, ParseError::UNKNOWN_OPTION, 2},
+      {{"A", "-mem", "ROM"}, ParseError::BAD_KEYWORD, 2},
+      {{"A", "-type", "PRGM"}, ParseError::BAD_KEYWORD, 2},
+      {{"A", "-type", "prog"}, ParseError::BAD_KEYWORD, 2},
+      {{"A", "-mode", "back"}, ParseError::BAD_KEYWORD, 2},
+      {{"A", "-mem", ""}, ParseError::BAD_KEYWORD, 2},
+      {{"-type", "appv", "A", "-mem", "x", "-y", "1"},
+       ParseError::BAD_KEYWORD,
+       4},
+      {{"-mode", "from", "-if", "a.8xp", "B", "C", "D"},
+       ParseError::EXTRA_ARGUMENT,
+       7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Parsed p = parse(c.args);
+    EXPECT_FALSE(p.valid);
+    EXPECT_EQ(p.failure.error, c.error);
+    EXPECT_EQ(p.failure.argument, c.argument);
+    EXPECT_EQ(
+        p.failure.option,
+        c.error == ParseError::BAD_KEYWORD
+            ? find_option(c.args[static_cast<size_t>(c.argument) - 1].substr(1))
+            : nullptr);
   }
+}
+
+// find_option() finds each option of the table by its word alone, exactly,
+// and default_value() is what leaving the option out amounts to.
+TEST(ParseCommandLineTest, TheOptionTableAndItsDefaults) {
+  for (const Option& option : OPTIONS) {
+    SCOPED_TRACE(option.word);
+    EXPECT_EQ(find_option(option.word), &option);
+    EXPECT_EQ(find_option(std::string("-") + option.word), nullptr);
+    EXPECT_EQ(option.keywords.empty(), option.value != OptionValue::KEYWORD);
+    for (const Keyword& keyword : option.keywords) {
+      EXPECT_TRUE(
+          parse({"A", std::string("-") + option.word, keyword.word}).valid);
+    }
+    const std::optional<std::string> given = default_value(option);
+    EXPECT_EQ(given.has_value(), option.value != OptionValue::PATH);
+    if (!given) continue;
+    const Parsed left = parse({"A"});
+    const Parsed set = parse({"A", std::string("-") + option.word, *given});
+    ASSERT_TRUE(set.valid);
+    EXPECT_EQ(set.options.archived, left.options.archived);
+    EXPECT_EQ(set.options.version, left.options.version);
+    EXPECT_EQ(set.options.type_id, left.options.type_id);
+    EXPECT_EQ(set.options.direction, left.options.direction);
+    EXPECT_EQ(header_from_options(set.options).comment,
+              header_from_options(left.options).comment);
+  }
+  EXPECT_EQ(find_option(""), nullptr);
+  EXPECT_EQ(find_option("IF"), nullptr);
 }
 
 // parse_decimal, and -version, which keeps its low eight bits.

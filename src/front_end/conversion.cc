@@ -1,19 +1,10 @@
 #include "conversion.h"
 
-const char* outcome_message(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::SUCCEEDED:
-      return "Conversion succeeded.";
-    case Outcome::BAD_PARAMETERS:
-      return "Bad parameters.";
-    case Outcome::CANT_READ:
-      return "Can't read input file.";
-    case Outcome::FAILED:
-      return "Conversion failed.";
-    case Outcome::CANT_WRITE:
-      return "Can't write output file.";
+const OutcomeWords& outcome_words(Outcome outcome) {
+  for (const OutcomeWords& words : OUTCOMES) {
+    if (words.outcome == outcome) return words;
   }
-  return "Conversion failed.";
+  return OUTCOMES[static_cast<size_t>(Outcome::FAILED)];
 }
 
 bool convert(Conversion& conversion) {

@@ -5,19 +5,43 @@
 #ifndef WRAP8X_FRONT_END_CONVERSION_H_
 #define WRAP8X_FRONT_END_CONVERSION_H_
 
+#include <array>
+
 #include "byte_buffer.h"
 #include "command_line.h"
 #include "variable_file.h"
 
+// How a run ends; a front end that numbers the outcomes numbers them in this
+// order, from 0.
 enum class Outcome { SUCCEEDED, BAD_PARAMETERS, CANT_READ, FAILED, CANT_WRITE };
 
-// The status line for an outcome, without its newline: "Conversion
-// succeeded.", "Bad parameters.", "Can't read input file.", "Conversion
-// failed." or "Can't write output file.".
-[[nodiscard]] const char* outcome_message(Outcome outcome);
+// Each outcome's keyword and its status line, which the command line prints
+// without anything else.
+struct OutcomeWords {
+  Outcome outcome;
+  const char* word;
+  const char* message;
+};
+inline constexpr std::array<OutcomeWords, 5> OUTCOMES{{
+    {Outcome::SUCCEEDED, "succeeded", "Conversion succeeded."},
+    {Outcome::BAD_PARAMETERS, "bad_parameters", "Bad parameters."},
+    {Outcome::CANT_READ, "cant_read", "Can't read input file."},
+    {Outcome::FAILED, "failed", "Conversion failed."},
+    {Outcome::CANT_WRITE, "cant_write", "Can't write output file."},
+}};
+
+// The words of an outcome.
+[[nodiscard]] const OutcomeWords& outcome_words(Outcome outcome);
+
+// The status line for an outcome, without its newline.
+[[nodiscard]] inline const char* outcome_message(Outcome outcome) {
+  return outcome_words(outcome).message;
+}
 
 struct Conversion {
   ConversionOptions options;
+  // Why the options were refused, where they were.
+  ParseFailure parse_failure;
   // Built from the options; after the converter, what it made of them: for
   // the direction from, the fields the file holds.
   VariableHeader header;
@@ -40,7 +64,8 @@ struct Conversion {
 template <class Read, class Write>
 Outcome run_conversion(int argc, const char* const* argv,
                        Conversion& conversion, Read&& read, Write&& write) {
-  if (!parse_command_line(argc, argv, conversion.options)) {
+  if (!parse_command_line(argc, argv, conversion.options,
+                          conversion.parse_failure)) {
     return Outcome::BAD_PARAMETERS;
   }
   conversion.header = header_from_options(conversion.options);

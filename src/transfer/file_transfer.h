@@ -8,9 +8,6 @@
 
 #include "byte_buffer.h"
 
-// As an input path, standard input; as an output path, standard output.
-inline constexpr const char* STDIO_NAME = ".";
-
 // Reads `in` straight into `buffer`'s free room, unformatted, until the end
 // of the input or the first byte that no longer fits (which sets
 // `overflow`): an endless input ends there. False when the input did not fit

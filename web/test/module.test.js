@@ -11,25 +11,35 @@ const test = require('node:test');
 const support = require('./support.js');
 
 let wrap8x;
+let core;
 test.before(async () => {
   wrap8x = await support.loadModule();
+  core = wrap8x.describe();
 });
 
-// Checks a conversion of a row against the row and the native wrap8x: the
-// fields of the file read or made, and that file laid out.
+const optionOf = (word) => core.options.find((o) => o.word === word);
+
+// Checks a conversion of a row against the row and the native wrap8x: its
+// outcome as describe() numbers it, the fields of the file read or made,
+// and that file laid out.
 function assertAsRow(result, row) {
   assert.equal(result.status, row.status);
-  assert.equal(result.outcome === 0, result.status === 'Conversion succeeded.');
+  const outcome = core.outcomes.find((o) => o.status === result.status);
+  assert.equal(result.outcome, outcome.number);
+  assert.equal(result.outcome_word, outcome.word);
   const native = support.assertSameAsNative(result, row.options, row.input,
                                             row.outputPath);
   const from = row.options.mode === 'from';
-  if (result.outcome === 0) {
-    support.assertFields(result.fields, wrap8x, row.fields);
+  assert.equal(result.direction, from ? 'from' : 'to');
+  assert.equal(result.output_length, result.output.length);
+  const succeeded = result.outcome_word === 'succeeded';
+  if (succeeded) {
+    support.assertFields(result.fields, row.fields);
   } else {
     assert.equal(result.fields, null);
   }
   support.assertExplained(result, row);
-  if (result.outcome === 0 || (from && result.outcome === 3)) {
+  if (succeeded || (from && result.outcome_word === 'failed')) {
     support.assertLaysOut(result.parts, from ? row.input : result.output);
   } else {
     assert.deepEqual(result.parts, []);
@@ -56,7 +66,8 @@ test('the status lines of the issue, each from its case', () => {
   const bytes = support.counting(10);
   assert.equal(status({ name: 'A' }, bytes), 'Conversion succeeded.');
   assert.equal(status({}, bytes), 'Bad parameters.');
-  assert.equal(status({ name: 'A' }, support.counting(wrap8x.readLimit())),
+  assert.equal(status({ name: 'A' },
+                      support.counting(core.limits.read_limit)),
                "Can't read input file.");
   assert.equal(status({ name: 'A', mode: 'from' }, bytes),
                'Conversion failed.');
@@ -67,63 +78,62 @@ test('an empty name typed as an argument is a name, as on the command line',
        const input = support.counting(3);
        const empty = wrap8x.convert({ name: '' }, input);
        support.assertSameAsNative(empty, { name: '' }, input);
-       assert.equal(empty.fileName, '.8xp');
+       const type = core.types.find((t) => t.word === optionOf('type').default);
+       assert.equal(empty.file_name, type.extension);
      });
 
 test('the values and defaults the page offers are the command line\'s',
      () => {
        const input = support.counting(5);
-       assert.deepEqual(wrap8x.keywords('type').map((k) => k.word),
-                        ['prgm', 'protprgm', 'appv']);
-       for (const option of ['type', 'mem', 'mode']) {
-         const keywords = wrap8x.keywords(option);
-         assert.ok(keywords.length >= 2, option);
-         for (const { word } of keywords) {
-           const options = { name: 'K', [option]: word };
+       for (const option of core.options) {
+         const values = option.keywords ?? [];
+         assert.equal(values.length > 0, option.value === 'keyword');
+         for (const word of values) {
+           const options = { name: 'K', [option.word]: word };
            const result = wrap8x.convert(options, input);
-           assert.notEqual(result.status, 'Bad parameters.', word);
+           assert.notEqual(result.outcome_word, 'bad_parameters', word);
            support.assertSameAsNative(result, options, input);
          }
          // Leaving the option out is giving its default.
+         assert.equal('default' in option, option.value !== 'path');
+         if (!('default' in option)) continue;
          const given = support.runNative(
-             ['K', `-${option}`, wrap8x.defaultValue(option)], input);
+             ['K', `-${option.word}`, option.default], input);
          const left = support.runNative(['K'], input);
-         assert.deepEqual(given, left, option);
+         assert.deepEqual(given, left, option.word);
        }
-       const version = support.runNative(
-           ['K', '-version', wrap8x.defaultValue('version')], input);
-       assert.deepEqual(version, support.runNative(['K'], input));
-       assert.equal(wrap8x.defaultValue('comment'), '');
-       assert.equal(wrap8x.defaultValue('if'), null);
-       assert.equal(wrap8x.keywords('if').length, 0);
+       assert.deepEqual(core.types.map((t) => t.word),
+                        optionOf('type').keywords);
      });
 
 test('the version the page shows for a text is the one the file gets', () => {
   for (const text of ['300', '-1', '12ab', '', '+7', '4294967297']) {
-    const file = support.nativeFile({ name: 'V', version: text },
-                                    support.counting(1));
+    const options = { name: 'V', version: text };
+    const file = support.nativeFile(options, support.counting(1));
     const fields = wrap8x.convert({ name: 'V', mode: 'from' }, file).fields;
-    assert.equal(fields.version, String(wrap8x.versionByte(text)), text);
+    assert.equal(wrap8x.convert(options, support.counting(1)).fields.version,
+                 fields.version, text);
   }
 });
 
 test('the limits the page shows are the ones the conversion keeps', () => {
+  const { limits } = core;
   const name = 'ABCDEFGHIJKLMNOP';
   const comment = 'c'.repeat(100);
   const file = support.nativeFile({ name, comment }, support.counting(1));
   const fields = wrap8x.convert({ name: 'X', mode: 'from' }, file).fields;
-  assert.equal(fields.name, name.slice(0, wrap8x.nameSize()));
-  assert.equal(fields.comment, comment.slice(0, wrap8x.commentSize()));
-  const largest = support.counting(wrap8x.maxPayload());
+  assert.equal(fields.name.display, name.slice(0, limits.name_size));
+  assert.equal(fields.comment.display, comment.slice(0, limits.comment_size));
+  const largest = support.counting(limits.max_payload);
   assert.equal(wrap8x.convert({ name: 'A' }, largest).output.length,
-               wrap8x.bufferCapacity());
+               limits.buffer_capacity);
   assert.equal(wrap8x.convert({ name: 'A' }, support.counting(
-      wrap8x.maxPayload() + 1)).status, 'Conversion failed.');
+      limits.max_payload + 1)).status, 'Conversion failed.');
 });
 
 test('input past the read limit changes nothing', () => {
-  const limit = wrap8x.readLimit();
-  assert.equal(limit, wrap8x.bufferCapacity() + 1);
+  const limit = core.limits.read_limit;
+  assert.equal(limit, core.limits.buffer_capacity + 1);
   // Even an input larger than the module's whole memory.
   for (const size of [limit - 1, limit, limit + 1000, 80 << 20]) {
     const input = support.counting(size);
@@ -134,7 +144,7 @@ test('input past the read limit changes nothing', () => {
 
 test('texts past the module\'s memory fail, and the next call works as on ' +
      'a fresh instance', () => {
-  const payload = support.counting(wrap8x.maxPayload());
+  const payload = support.counting(core.limits.max_payload);
   const normal = { name: 'A', comment: 'after' };
   const expected = wrap8x.convert(normal, payload);
   support.assertSameAsNative(expected, normal, payload);
@@ -155,7 +165,9 @@ test('texts past the module\'s memory fail, and the next call works as on ' +
     for (const length of [12 << 20, 64 << 20]) {
       const result = wrap8x.convert({ name: 'N'.repeat(length) }, payload);
       assert.equal(result.status, 'Conversion failed.', `${length}`);
-      assert.equal(result.outcome, 3);
+      assert.equal(result.outcome_word, 'failed');
+      assert.equal(result.outcome, core.outcomes.find(
+          (o) => o.word === 'failed').number);
       assert.equal(result.output.length, 0);
       assert.equal(result.fields, null);
       assert.deepEqual(result.parts, []);
@@ -166,10 +178,10 @@ test('texts past the module\'s memory fail, and the next call works as on ' +
       assert.equal(again.status, expected.status);
       assert.ok(Buffer.from(again.output).equals(Buffer.from(expected.output)),
                 after);
-      assert.equal(again.fileName, expected.fileName);
+      assert.equal(again.file_name, expected.file_name);
     }
   }
-  assert.deepEqual(wrap8x.keywords('mem').map((k) => k.word), ['ram', 'arc']);
+  assert.deepEqual(wrap8x.describe(), core);
 });
 
 test('the signature decides the direction the page starts with', () => {
@@ -202,9 +214,9 @@ test('every real file extracts as with the native wrap8x', async (t) => {
     support.assertLaysOut(result.parts, input);
     if (native.status !== 0) return false;
     const expected = support.manifestFields(entry, native.output);
-    support.assertFields(result.fields, wrap8x, expected);
-    assert.deepEqual(result.fields.bytes.comment, commentBytes(input),
-                     entry.file);
+    support.assertFields(result.fields, expected);
+    assert.deepEqual(support.bytesOfHex(result.fields.comment.hex),
+                     commentBytes(input), entry.file);
     return true;
   });
 });

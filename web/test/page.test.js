@@ -78,6 +78,8 @@ function serve(dir) {
 // The module under node, for what the page's fields start at, for the
 // table's limits, and for what the page must show.
 let wrap8x;
+let core;  // its describe()
+const optionOf = (word) => core.options.find((o) => o.word === word);
 let server;
 let served;
 let origin;
@@ -118,6 +120,7 @@ async function launch(options = {}) {
 
 test.before(async () => {
   wrap8x = await support.loadModule();
+  core = wrap8x.describe();
   assert.ok(fs.existsSync(support.CHROMIUM),
             `no Chromium at ${support.CHROMIUM} (apt-get install chromium)`);
   assert.ok(fs.existsSync(path.join(support.PAGE_DIR, 'index.html')),
@@ -229,7 +232,7 @@ async function fieldsOf(page) {
 // The fields that make the page send `options`, or what it sends in their
 // place for an option left out: the default, which gives the same.
 function fieldsFor(options) {
-  const given = (option) => options[option] ?? wrap8x.defaultValue(option);
+  const given = (option) => options[option] ?? optionOf(option).default;
   return {
     direction: given('mode'),
     name: options.name ?? '',
@@ -245,7 +248,7 @@ function fieldsFor(options) {
 // longer than any file system takes is not a download.
 function pageCanSay(row) {
   const offered = (option) => row.options[option] === null ||
-      wrap8x.keywords(option).some((k) => k.word === row.options[option]);
+      optionOf(option).keywords.includes(row.options[option]);
   return ['type', 'mem', 'mode'].every(offered) && row.options.name !== '' &&
       !row.outputPath;
 }
@@ -278,12 +281,13 @@ async function save(page, link) {
   return { name, output };
 }
 
-// What the page shows and downloads: { status, fileName, output }.
+// What the page shows and downloads: { status, file_name, output }, as the
+// module names them.
 async function result(page) {
   const status = await page.textContent('#status');
-  if (await page.isHidden('#download')) return { status, fileName: null };
+  if (await page.isHidden('#download')) return { status, file_name: null };
   const { name, output } = await save(page, page.locator('#download'));
-  return { status, fileName: name, output };
+  return { status, file_name: name, output };
 }
 
 // Gives a file, fills the fields, converts and checks against the native
@@ -297,7 +301,7 @@ async function convertAndCompare(page, fileName, input, fields) {
   const native = support.assertSameAsNative(shown, options, input);
   const expected = wrap8x.convert(options, input);
   assert.equal(await page.textContent('#detail'), expected.detail);
-  assert.equal(await page.textContent('#name-warning'), expected.nameWarning);
+  assert.equal(await page.textContent('#name-warning'), expected.name_warning);
   return { shown, native };
 }
 
@@ -306,16 +310,16 @@ async function infoFields(page) {
       elements.map((e) => [e.getAttribute('data-field'), e.textContent])));
 }
 
-// The info panel's text for a decoded field list (page.js, showFields()).
+// The info panel's text for a decoded file's fields (page.js, showFields()).
 function infoOf(fields) {
-  const bytes = Number(fields.payload_length);
+  const bytes = fields.payload_length;
   return {
-    name: fields.name,
+    name: fields.name.display,
     type: fields.type_word ? `${fields.type_word} (${fields.type})`
-                           : fields.type,
-    version: fields.version,
-    archived: fields.archived === '1' ? 'yes' : 'no',
-    comment: fields.comment,
+                           : String(fields.type),
+    version: String(fields.version),
+    archived: fields.archived === 1 ? 'yes' : 'no',
+    comment: fields.comment.display,
     payload_length: `${bytes.toLocaleString('en-US')} ` +
         (bytes === 1 ? 'byte' : 'bytes'),
   };
@@ -457,7 +461,7 @@ const STATES = [
   },
   {
     what: 'a file larger than wrap8x reads',
-    files: () => [['HUGE.bin', support.counting(wrap8x.readLimit())]],
+    files: () => [['HUGE.bin', support.counting(core.limits.read_limit)]],
     async check(page) {
       assert.equal(await page.textContent('#status'), "Can't read input file.");
       assert.equal(await page.textContent('#detail'), 'The input holds more ' +
@@ -466,7 +470,8 @@ const STATES = [
   },
   {
     what: 'a payload larger than a file holds',
-    files: () => [['LARGE.bin', support.counting(wrap8x.maxPayload() + 1)]],
+    files: () => [['LARGE.bin',
+                   support.counting(core.limits.max_payload + 1)]],
     async check(page) {
       assert.equal(await page.textContent('#status'), 'Conversion failed.');
       assert.equal(await page.textContent('#detail'), 'The payload is 65,461 ' +
@@ -550,14 +555,14 @@ async function checkResults(page, state, files) {
     assert.equal(await page.textContent('#status'), expected.status, name);
     assert.equal(await page.textContent('#detail'), expected.detail, name);
     assert.equal(await page.textContent('#name-warning'),
-                 expected.nameWarning, name);
+                 expected.name_warning, name);
     const said = state.announce ? state.announce()
-        : [expected.status, expected.detail, expected.nameWarning]
+        : [expected.status, expected.detail, expected.name_warning]
             .filter((text) => text).join(' ');
     const announcement = await announced(page);
     assert.equal(announcement.text, said);
     if (state.repeat) assert.ok(announcement.emptiedFirst, 'said again');
-    if (expected.outcome === 0) {
+    if (expected.outcome_word === 'succeeded') {
       assert.deepEqual(await infoFields(page), infoOf(expected.fields));
     }
     support.assertSameAsNative(await result(page), options, input);
@@ -575,10 +580,10 @@ async function checkResults(page, state, files) {
     const item = items.nth(i);
     const status = await item.locator('[data-role=status]').textContent();
     const link = item.locator('a[download]');
-    const shown = { status, fileName: null };
+    const shown = { status, file_name: null };
     if (await link.count()) Object.assign(shown, await save(page, link));
     const native = support.assertSameAsNative(
-        { ...shown, fileName: shown.name ?? null }, options, input);
+        { ...shown, file_name: shown.name ?? null }, options, input);
     if (native.status === 0) made[native.fileName] = native.output;
   }
   // The zip holds every file made, under its name, and nothing else.
@@ -624,7 +629,7 @@ test('the fields start at the command line\'s defaults', async () => {
   // Exactly `wrap8x HELLO`: no option given at all.
   const native = support.runNative(['HELLO'], input);
   assert.equal(shown.status, native.line);
-  assert.equal(shown.fileName, 'HELLO.8xp');
+  assert.equal(shown.file_name, 'HELLO.8xp');
   assert.ok(shown.output.equals(native.output));
   await page.close();
 });
@@ -660,13 +665,16 @@ test('the hints give the sizes and the version rule as the module does',
        const page = await open();
        const hint = async (id) => (await page.textContent(id))
            .replace(/\s+/g, ' ');
-       assert.match(await hint('#name-hint'),
-                    new RegExp(`Up to ${wrap8x.nameSize()} capital letters`));
+       assert.match(await hint('#name-hint'), new RegExp(
+           `Up to ${core.limits.name_size} capital letters`));
        assert.match(await hint('#comment-hint'),
-                    new RegExp(`first ${wrap8x.commentSize()} bytes`));
+                    new RegExp(`first ${core.limits.comment_size} bytes`));
+       // The version that a file made with each text stores.
+       const stored = (text) => wrap8x.convert({ name: 'V', mode: 'from' },
+           support.nativeFile({ name: 'V', version: text },
+                              new Uint8Array(0))).fields.version;
        assert.match(await hint('#version-hint'), new RegExp(
-           `\\(300 gives ${wrap8x.versionByte('300')}, -1 gives ` +
-           `${wrap8x.versionByte('-1')}\\)\\.`));
+           `\\(300 gives ${stored('300')}, -1 gives ${stored('-1')}\\)\\.`));
        await page.close();
      });
 
@@ -692,7 +700,7 @@ test('the status lines shown are the command line\'s', async () => {
   const cases = [
     [{ name: 'A', mode: 'to' }, support.counting(5), 'Conversion succeeded.'],
     [{ name: null, mode: 'to' }, support.counting(5), 'Bad parameters.'],
-    [{ name: 'A', mode: 'to' }, support.counting(wrap8x.readLimit()),
+    [{ name: 'A', mode: 'to' }, support.counting(core.limits.read_limit),
      "Can't read input file."],
     [{ name: 'A', mode: 'from' }, support.counting(5), 'Conversion failed.'],
   ];
@@ -717,7 +725,7 @@ test('a variable file is extracted at once, and its download renamed as ' +
   assert.equal(await page.inputValue('#name'), 'SAVE');
   const shown = await result(page);
   support.assertSameAsNative(shown, { name: 'SAVE', mode: 'from' }, file);
-  assert.equal(shown.fileName, 'SAVE.bin');
+  assert.equal(shown.file_name, 'SAVE.bin');
   assert.deepEqual(await infoFields(page), {
     name: 'MY_VAR', type: 'appv (21)', version: '255', archived: 'yes',
     comment: 'Saved game', payload_length: '1,234 bytes',
@@ -725,7 +733,7 @@ test('a variable file is extracted at once, and its download renamed as ' +
   await page.fill('#name', 'OTHER');
   const renamed = await result(page);
   support.assertSameAsNative(renamed, { name: 'OTHER', mode: 'from' }, file);
-  assert.equal(renamed.fileName, 'OTHER.bin');
+  assert.equal(renamed.file_name, 'OTHER.bin');
   // Quietly, but for a status line that changes.
   await page.fill('#name', '');
   assert.equal((await announced(page)).text, 'Bad parameters. No name was ' +
@@ -761,7 +769,8 @@ test('the switch forces the other direction, and an edited option waits ' +
       fieldsFor({ name: 'A', mode: 'to', type: 'prgm' })), file);
   // A file's own bytes are what the largest payload leaves of the buffer.
   assert.equal(shown.output.length,
-               file.length + wrap8x.bufferCapacity() - wrap8x.maxPayload());
+               file.length + core.limits.buffer_capacity -
+                   core.limits.max_payload);
   await page.close();
 });
 
@@ -790,9 +799,9 @@ test('every real file, extracted as the native wrap8x does', async (t) => {
     const expected = support.manifestFields(entry, native.output);
     assert.deepEqual(fields, infoOf(module.fields), entry.file);
     assert.equal(fields.name, expected.name, entry.file);
-    assert.equal(fields.version, expected.version, entry.file);
+    assert.equal(fields.version, String(expected.version), entry.file);
     assert.ok(fields.type.endsWith(`(${expected.type})`) ||
-              fields.type === expected.type, entry.file);
+              fields.type === String(expected.type), entry.file);
     return true;
   });
   await page.close();
@@ -905,7 +914,7 @@ test('no control is cut at 320 pixels, and buttons keep their border in ' +
   const page = await open(`${origin}/`, { viewport: { width: 320, height: 700 } });
   await give(page, [['GUESSNUM-final-version (2).8xp', GUESS()]]);
   await page.selectOption('#direction', 'to');
-  for (const type of wrap8x.keywords('type').map((k) => k.word)) {
+  for (const type of optionOf('type').keywords) {
     await page.selectOption('#type', type);
     // A select's text is cut where it is wider than the select's room for
     // it, which the same text in the same font shows.

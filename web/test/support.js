@@ -104,8 +104,8 @@ function counting(n, first = 0) {
   return bytes;
 }
 
-// Checks that a conversion ({ outcome, status, output, fileName }, from the
-// module or the page) is what the native wrap8x does with the same texts.
+// Checks that a conversion ({ status, output, file_name }, from the module or
+// the page) is what the native wrap8x does with the same texts.
 // With `outputPath`, the program writes there (-of) and the file name is
 // not compared. Returns the native run, or null where the program could not
 // be given the arguments.
@@ -119,7 +119,7 @@ function assertSameAsNative(result, options, input, outputPath = null) {
   if (native.status === 0) {
     assert.equal(native.stdout, `${native.line}\n`, 'success on stdout');
     if (!outputPath) {
-      assert.equal(result.fileName, native.fileName, `file name of ${label}`);
+      assert.equal(result.file_name, native.fileName, `file name of ${label}`);
     }
     assert.ok(Buffer.from(result.output).equals(native.output),
               `bytes of ${label}: ${result.output.length} against ` +
@@ -142,14 +142,12 @@ function nativeFile(options, input) {
 // The rows of the conformance table (its "about" says what they hold), as
 // { what, options, input, status, fields, outputPath, reason, detail,
 // nameWarning, parts }, where detail and parts are null where the row gives
-// none: the limits that the table names come from `wrap8x` (the module), and
-// the files that it describes are made by the native wrap8x.
+// none: the limits that the table names come from `wrap8x` (the module's
+// describe()), and the files that it describes are made by the native
+// wrap8x.
 function conformanceRows(wrap8x) {
   const table = JSON.parse(fs.readFileSync(TABLE, 'utf8'));
-  const limits = {
-    max_payload: wrap8x.maxPayload(),
-    buffer_capacity: wrap8x.bufferCapacity(),
-  };
+  const { limits } = wrap8x.describe();
   const size = (form) => {
     if (typeof form === 'number') return form;
     const [, limit, sign, offset] = /^([a-z_]+)(?:([+-])(\d+))?$/.exec(form);
@@ -202,25 +200,22 @@ function assertExplained(result, row) {
   assert.equal(result.reason, row.reason, 'reason');
   assert.equal(result.detail === '', result.reason === '', result.detail);
   if (row.detail !== null) assert.equal(result.detail, row.detail);
-  assert.equal(result.nameWarning, row.nameWarning, 'name warning');
-  assert.match(result.detail + result.nameWarning, /^[ -~]*$/);
+  assert.equal(result.name_warning, row.nameWarning, 'name warning');
+  assert.match(result.detail + result.name_warning, /^[ -~]*$/);
   if (row.parts !== null) {
     assert.deepEqual(result.parts.map((part) => [
       part.name, part.offset, part.size, part.value, part.check]), row.parts);
   }
 }
 
-// Checks that `parts` lay out `file` one after the other from offset 0, each
-// holding the file's bytes at its offset.
+// Checks that `parts` lay out `file` one after the other from offset 0, as
+// far as its bytes go.
 function assertLaysOut(parts, file) {
   let offset = 0;
   let present = 0;
   for (const part of parts) {
     assert.equal(part.offset, offset, part.name);
     assert.ok(part.present <= part.size, part.name);
-    assert.deepEqual(part.bytes,
-                     file.slice(part.offset, part.offset + part.present),
-                     part.name);
     offset = part.offset + part.size;
     present += part.present;
   }
@@ -250,17 +245,22 @@ function bytesOfDisplay(display) {
   return Uint8Array.from(bytes);
 }
 
-// Checks that a decoded file's fields ({ name, ..., bytes: { name, ... } })
-// are every field of the file, that each display form reads back to the
-// field's bytes, and that the fields in `expected` show as it says.
-function assertFields(fields, wrap8x, expected = {}) {
-  assert.deepEqual(Object.keys(fields.bytes), wrap8x.fieldNames());
-  for (const field of wrap8x.fieldNames()) {
-    assert.deepEqual(bytesOfDisplay(fields[field]), fields.bytes[field],
-                     `${field}: ${fields[field]}`);
+// The bytes of a field's "hex".
+const bytesOfHex = (hex) => new Uint8Array(Buffer.from(hex, 'hex'));
+
+// Checks that the display form of each field of bytes in a decoded file's
+// fields reads back to the field's bytes, and that the fields in `expected`
+// are as it says (name and comment by their display form).
+function assertFields(fields, expected = {}) {
+  for (const field of ['name', 'comment']) {
+    assert.deepEqual(bytesOfDisplay(fields[field].display),
+                     bytesOfHex(fields[field].hex),
+                     `${field}: ${fields[field].display}`);
   }
-  for (const [field, display] of Object.entries(expected)) {
-    assert.equal(fields[field], display, field);
+  for (const [field, value] of Object.entries(expected)) {
+    const shown = ['name', 'comment'].includes(field) ? fields[field].display
+                                                      : fields[field];
+    assert.equal(shown, value, field);
   }
 }
 
@@ -304,14 +304,15 @@ async function walkCorpus(t, visit) {
   t.diagnostic(`${decoded} of ${entries.length} real files decoded`);
 }
 
-// What the MANIFEST says a decoded file shows, for a file that decodes.
+// What the MANIFEST says a decoded file's fields hold, for a file that
+// decodes.
 function manifestFields(entry, nativeOutput) {
   return {
     name: entry.name,
-    type: entry.type,
-    version: entry.version,
-    archived: entry.flag === '0x80' ? '1' : '0',
-    payload_length: String(nativeOutput.length),
+    type: Number(entry.type),
+    version: Number(entry.version),
+    archived: entry.flag === '0x80' ? 1 : 0,
+    payload_length: nativeOutput.length,
   };
 }
 
@@ -319,5 +320,5 @@ module.exports = {
   PAGE_DIR, NATIVE, CORPUS_DIR, CHROMIUM, SCREENSHOT_DIR, loadModule,
   argumentsFor, runNative, counting, assertSameAsNative, nativeFile,
   conformanceRows, assertExplained, assertLaysOut, bytesOfDisplay,
-  assertFields, walkCorpus, manifestFields,
+  bytesOfHex, assertFields, walkCorpus, manifestFields,
 };
