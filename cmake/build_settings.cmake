@@ -10,6 +10,14 @@ endif()
 option(WRAP8X_WERROR "Treat compiler warnings as errors" OFF)
 option(WRAP8X_SANITIZE "Build everything with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(WRAP8X_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+# The packages for build scripts (bindings/): a build that makes one of them
+# makes that package and what it holds, and nothing else.
+option(WRAP8X_PYTHON_PACKAGE "Build the Python wheel (bindings/python) instead of the man page, completions and archives" OFF)
+option(WRAP8X_NPM_PACKAGE "Build the npm package (bindings/npm) instead of the browser page (emscripten only)" OFF)
+if(WRAP8X_PYTHON_PACKAGE)
+  # The wheel's shared library links the core's static libraries.
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+endif()
 # A static executable skips the dynamic loader's work on the shared C++
 # runtime, which is most of a short run's cost. Apple's linker has no -static.
 if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT WRAP8X_SANITIZE AND NOT WRAP8X_FUZZ

@@ -20,16 +20,26 @@ if(WIN32)
 else()
   set(WRAP8X_CONFIG_PROGRAM ${CMAKE_INSTALL_BINDIR}/wrap8x)
 endif()
-configure_file(cmake/wrap8x-config.cmake.in wrap8x-config.cmake @ONLY)
+# Written in two steps: the configure gives it the program's place and the
+# addresses, and the build the core's types and extensions
+# (wrap8x_from_core()), whose placeholders the first step keeps.
+foreach(list WRAP8X_TYPE_EXTENSIONS WRAP8X_DEFAULT_TYPE WRAP8X_OTHER_EXTENSION)
+  set(${list} "@${list}@")
+endforeach()
+configure_file(cmake/wrap8x-config.cmake.in wrap8x-config.cmake.configured @ONLY)
+wrap8x_from_core(${PROJECT_BINARY_DIR}/wrap8x-config.cmake.configured
+                 ${PROJECT_BINARY_DIR}/wrap8x-config.cmake)
+add_custom_target(wrap8x_cmake_package ALL
+                  DEPENDS ${PROJECT_BINARY_DIR}/wrap8x-config.cmake)
 write_basic_package_version_file(wrap8x-config-version.cmake
   COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
-install(FILES ${PROJECT_BINARY_DIR}/wrap8x-config.cmake
+wrap8x_install(FILES ${PROJECT_BINARY_DIR}/wrap8x-config.cmake
               ${PROJECT_BINARY_DIR}/wrap8x-config-version.cmake
         DESTINATION lib/cmake/wrap8x COMPONENT cmake_package)
 
 if(WIN32)
   # A zip to unpack anywhere: the program with its README beside it.
-  install(TARGETS wrap8x RUNTIME DESTINATION . COMPONENT program)
+  wrap8x_install(TARGETS wrap8x RUNTIME DESTINATION . COMPONENT program)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "wrap8x-${PROJECT_VERSION}-win64")
 
@@ -41,7 +51,7 @@ if(WIN32)
   configure_file(cmake/wrap8x.rc.in wrap8x.rc @ONLY)
   target_sources(wrap8x PRIVATE ${PROJECT_BINARY_DIR}/wrap8x.rc)
 else()
-  install(TARGETS wrap8x RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  wrap8x_install(TARGETS wrap8x RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
           COMPONENT program)
   set(CPACK_GENERATOR TGZ)
   string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" wrap8x_platform_name)
@@ -65,8 +75,14 @@ add_custom_command(OUTPUT ${wrap8x_archive_top_files}
           -P ${PROJECT_SOURCE_DIR}/cmake/stage_files.cmake
   DEPENDS ${wrap8x_archive_top_sources} ${PROJECT_SOURCE_DIR}/cmake/stage_files.cmake
   VERBATIM)
+# The package builds ask for it alone beside wrap8x: it brings what the
+# install takes from the build too.
 add_custom_target(wrap8x_archive_top DEPENDS ${wrap8x_archive_top_files})
-add_dependencies(wrap8x_archive_top wrap8x_manual_html)
+add_dependencies(wrap8x_archive_top wrap8x_manual_html wrap8x_cmake_package
+                 wrap8x_man_page)
+if(TARGET wrap8x_completions)
+  add_dependencies(wrap8x_archive_top wrap8x_completions)
+endif()
 
 set(CPACK_PACKAGE_NAME wrap8x)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
@@ -81,6 +97,8 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/source_date_epoch.cmake)
 set(CPACK_WRAP8X_RELEASE_EPOCH ${WRAP8X_RELEASE_EPOCH})
 include(CPack)
+# The last install rule: the folders this install made.
+wrap8x_install_folders_end()
 # The browser page's zip, of a page built beforehand by the web preset.
 include(cmake/web_zip.cmake)
 
@@ -123,4 +141,11 @@ if(BUILD_TESTING AND NOT WIN32)
                    ${PROJECT_BINARY_DIR})
   set_tests_properties(home_and_bug_address PROPERTIES
                        ENVIRONMENT "CMAKE_GENERATOR=${CMAKE_GENERATOR}")
+  # The README says <version>: the version is written out by the build alone
+  # (the man page, the packages' names), never kept in step by hand.
+  string(REPLACE "." "[.]" wrap8x_version_pattern
+         "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}")
+  add_test(NAME readme_writes_no_version
+           COMMAND sh -c [[! grep -n -E "(^|[^0-9.])$0([^0-9]|$)" "$1"]]
+                   ${wrap8x_version_pattern} ${PROJECT_SOURCE_DIR}/README.md)
 endif()

@@ -10,11 +10,21 @@ include(CTest)
 if(BUILD_TESTING)
   set(WRAP8X_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/corpus/real"
       CACHE PATH "Directory of real variable files with a MANIFEST.tsv")
+  # A skipped test says why where the run ends: ctest runs
+  # cmake/skip_reasons.cmake after the tests, on the JUnit file that the test
+  # presets ask for (CMakePresets.json), removed before each run so that a
+  # run without a preset shows no earlier run's reasons.
+  set(wrap8x_junit ${PROJECT_BINARY_DIR}/Testing/results.xml)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CTestCustom.cmake CONTENT [[
+set(CTEST_CUSTOM_PRE_TEST [=["@CMAKE_COMMAND@" -E rm -f "@wrap8x_junit@"]=])
+set(CTEST_CUSTOM_POST_TEST
+    [=["@CMAKE_COMMAND@" "-DJUNIT=@wrap8x_junit@" -P "@PROJECT_SOURCE_DIR@/cmake/skip_reasons.cmake"]=])
+]] @ONLY)
 endif()
 
 # The C++ suite runs natively (under wine for Windows); the browser page's
-# build has tests of its own, in web/.
-if(BUILD_TESTING AND NOT EMSCRIPTEN)
+# build and the wheel's have tests of their own, in web/ and bindings/.
+if(BUILD_TESTING AND NOT EMSCRIPTEN AND NOT WRAP8X_PYTHON_PACKAGE)
   set(wrap8x_cxx_tests ON)
 else()
   set(wrap8x_cxx_tests OFF)

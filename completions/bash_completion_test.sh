@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Sources the bash completion for wrap8x, completes each line of the table
-# below as bash would (COMP_WORDS, COMP_CWORD, then the function that
-# `complete -p wrap8x` names) and compares COMPREPLY with what is expected.
-# Run in a scratch directory of known files.
+# Sources the bash completion for wrap8x that the build wrote (the first
+# argument), completes each line of the table below as bash would
+# (COMP_WORDS, COMP_CWORD, then the function that `complete -p wrap8x`
+# names) and compares COMPREPLY with what is expected. Run in a scratch
+# directory of known files.
 set -euo pipefail
-script=$(cd "$(dirname "$0")" && pwd)/wrap8x.bash
+script=$(cd "$(dirname "${1:?the completion}")" && pwd)/$(basename "$1")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
 mkdir "notes dir" out
 touch HELLO.bin HELLO.8xp nofile.txt
 
-# shellcheck source=wrap8x.bash
+# shellcheck source=/dev/null
 source "$script"
 registered=$(complete -p wrap8x)
 function=${registered#*-F }

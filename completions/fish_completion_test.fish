@@ -1,9 +1,9 @@
 #!/usr/bin/env fish
-# Loads the fish completion for wrap8x, completes each line of the table below
-# with `complete -C` (what fish offers on Tab) and compares the offered words
-# with what is expected. Run in a scratch directory of known files.
-set -l here (status dirname)
-source $here/wrap8x.fish
+# Loads the fish completion for wrap8x that the build wrote (the first
+# argument), completes each line of the table below with `complete -C` (what
+# fish offers on Tab) and compares the offered words with what is expected.
+# Run in a scratch directory of known files.
+source $argv[1]; or exit 1
 set -l scratch (mktemp -d)
 cd $scratch
 mkdir 'notes dir' out

@@ -1,6 +1,7 @@
 #!/usr/bin/env zsh
-# Loads _wrap8x the way zsh does (from fpath, through compinit) in an
-# interactive zsh on a pseudo-terminal, completes each line of the table
+# Loads the _wrap8x that the build wrote (the first argument) the way zsh
+# does (from fpath, through compinit) in an interactive zsh on a
+# pseudo-terminal, completes each line of the table
 # below with Tab, and compares what the completion offered with what is
 # expected. Every match that reaches compadd is recorded in a file: the
 # terminal's drawing is never parsed.
@@ -8,7 +9,8 @@ emulate -L zsh
 setopt err_exit no_unset pipe_fail
 zmodload zsh/zpty
 
-here=${0:A:h}
+here=${${1:?the completion}:A:h}
+[[ ${1:t} == _wrap8x ]] || { print -r -- "$1 is not named _wrap8x" >&2; exit 1 }
 scratch=$(mktemp -d)
 trap 'rm -rf $scratch' EXIT
 cd $scratch

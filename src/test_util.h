@@ -338,6 +338,12 @@ inline std::vector<int> ending_signals() {
 #ifdef SIGSTKFLT
       SIGSTKFLT,
 #endif
+#ifdef SIGEMT
+      SIGEMT,
+#endif
+#ifdef SIGLOST
+      SIGLOST,
+#endif
   };
 #ifdef SIGRTMIN
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) signals.push_back(s);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds examples/cmake against the CMake package of an installed wrap8x and
 # checks the variable files it makes byte for byte; then its rebuilds, the
-# names wrap8x_add_variable() gives, the calls it refuses and the package's
-# version rule.
+# names wrap8x_add_variable() gives, the calls it refuses, the values it
+# leaves to wrap8x to judge and the package's version rule.
 #
 #   tools/check_cmake_package.sh (--prefix DIR | --build-dir DIR)
 #
@@ -140,9 +140,6 @@ wrap8x_add_variable(t INPUT x.bin)|NAME is required
 wrap8x_add_variable(t NAME "" INPUT x.bin)|NAME is required
 wrap8x_add_variable(t NAME -x INPUT x.bin)|NAME may not begin with "-"
 wrap8x_add_variable(t NAME A)|INPUT is required
-wrap8x_add_variable(t NAME A INPUT x.bin TYPE PRGM)|TYPE is prgm, protprgm or appv
-wrap8x_add_variable(t NAME A INPUT x.bin VERSION 256)|VERSION is a number from 0 to 255
-wrap8x_add_variable(t NAME A INPUT x.bin VERSION 1a)|VERSION is a number from 0 to 255
 wrap8x_add_variable(t NAME A INPUT x.bin COMMENT "a;b")|COMMENT may not hold
 wrap8x_add_variable(t NAME A INPUT x.bin ARCHIVE)|unknown arguments: ARCHIVE
 wrap8x_add_variable(t NAME A INPUT x.bin TYPE)|no value after TYPE
@@ -151,7 +148,42 @@ wrap8x_add_variable(a NAME A INPUT x.bin OUTPUT A.8xp) wrap8x_add_variable(b NAM
 EOF
 }
 
-# The version rule: any 1.x from 1.0 to this one; no later one, no 2.
+# TYPE, VERSION and COMMENT go to wrap8x as they are: what it accepts the
+# package accepts, with the same bytes, and what it refuses fails the build
+# with its own line.
+check_judged_by_wrap8x() {
+  local probe=$scratch/judged
+  mkdir "$probe"
+  cp "$examples/HELLO.bin" "$probe/"
+  printf '%s\n' "cmake_minimum_required(VERSION 3.20)" "project(probe LANGUAGES NONE)" \
+    "find_package(wrap8x 2.0 REQUIRED)" \
+    "wrap8x_add_variable(a NAME A INPUT HELLO.bin VERSION 300)" \
+    "wrap8x_add_variable(b NAME B INPUT HELLO.bin VERSION 1a TYPE appv)" \
+    "wrap8x_add_variable(c NAME C INPUT HELLO.bin VERSION -1 COMMENT \" two  spaces \")" \
+    >"$probe/CMakeLists.txt"
+  cmake -S "$probe" -B "$probe/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+  cmake --build "$probe/build" >/dev/null
+  "$wrap8x" A -if "$probe/HELLO.bin" -of "$scratch/A.8xp" -version 300 >/dev/null
+  "$wrap8x" B -if "$probe/HELLO.bin" -of "$scratch/B.8xv" -version 1a -type appv >/dev/null
+  "$wrap8x" C -if "$probe/HELLO.bin" -of "$scratch/C.8xp" -version -1 \
+    -comment " two  spaces " >/dev/null
+  same_file "$probe/build/A.8xp" "$scratch/A.8xp"
+  same_file "$probe/build/B.8xv" "$scratch/B.8xv"
+  same_file "$probe/build/C.8xp" "$scratch/C.8xp"
+  check_header "$probe/build/A.8xp" 06 A 2c 00
+
+  configure_probe refused_type "find_package(wrap8x 2.0 REQUIRED)" \
+    "wrap8x_add_variable(t NAME T INPUT $probe/HELLO.bin TYPE PRGM)" ||
+    fail "TYPE PRGM was refused before wrap8x judged it: $(cat "$scratch/refused_type.log")"
+  if cmake --build "$scratch/refused_type/build" >"$scratch/refused_type.log" 2>&1; then
+    fail "TYPE PRGM, which wrap8x refuses, built"
+  fi
+  grep -q -x "Bad parameters." "$scratch/refused_type.log" ||
+    fail "TYPE PRGM failed the build without wrap8x's line: $(cat "$scratch/refused_type.log")"
+}
+
+# The version rule: any release of this major version up to this one; no
+# later one, and no next major version.
 check_version_rule() {
   local version major minor wanted
   version=$(sed -n 's/^set(PACKAGE_VERSION "\(.*\)")$/\1/p' \
@@ -174,5 +206,6 @@ build_the_example
 check_rebuilds
 check_output_names
 check_refusals
+check_judged_by_wrap8x
 check_version_rule
 echo "$check: the CMake package builds what wrap8x builds"

@@ -49,7 +49,8 @@ variant() {
   cmake -S "$scratch/tree" -B "$out" -DBUILD_TESTING=OFF \
     -DWRAP8X_BUG_REPORT_URL="$bug" >"$scratch/configure.log" 2>&1 ||
     fail "configure with '$home' and '$bug': $(cat "$scratch/configure.log")"
-  page=$out/man/wrap8x.1
+  # The configure's step of the man page (the build adds the core's limits).
+  page=$out/man/wrap8x.1.configured
   if command -v mandoc >/dev/null; then
     rendered=$(mandoc -Tlint "$page" 2>&1) ||
       fail "mandoc's lint, with '$home' and '$bug': $rendered"
@@ -68,9 +69,12 @@ variant() {
     grep -qF "$(flat "$(cat "$out/bug-report.txt")")" <<<"$section" ||
       fail "REPORTING BUGS does not say: $(cat "$out/bug-report.txt"): $section"
   fi
-  grep -qxF "set(wrap8x_HOMEPAGE_URL \"$home\")" "$out/wrap8x-config.cmake" &&
-    grep -qxF "set(wrap8x_BUG_REPORT_URL \"$bug\")" "$out/wrap8x-config.cmake" ||
-    fail "the CMake package, with '$home' and '$bug', says: $(grep '_URL' "$out/wrap8x-config.cmake")"
+  # The configure's step of the CMake package (the build adds the core's
+  # lists to it).
+  config=$out/wrap8x-config.cmake.configured
+  grep -qxF "set(wrap8x_HOMEPAGE_URL \"$home\")" "$config" &&
+    grep -qxF "set(wrap8x_BUG_REPORT_URL \"$bug\")" "$config" ||
+    fail "the CMake package, with '$home' and '$bug', says: $(grep '_URL' "$config")"
 }
 
 variant "" ""

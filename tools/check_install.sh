@@ -14,8 +14,8 @@
 #   fish       fish loads it through XDG_DATA_DIRS, and, under /usr/local
 #              with no XDG_DATA_DIRS, after README.md's line for fish
 #   uninstall  README.md's `xargs rm < build/install_manifest.txt`, and
-#              what its block does after it, remove every file and folder
-#              of wrap8x's that the install made
+#              what its block does after it, remove every file and every
+#              folder that the install made
 #
 # A part whose tool is not installed exits with 77 (skipped) and says so.
 # Which files go where is install()'s to say: this writes no list of its
@@ -150,16 +150,15 @@ uninstall)
   commands=$(awk '/^```sh$/ { inside = 1; block = ""; next }
     inside && /^```$/ { inside = 0; if (block ~ /install_manifest/) { printf "%s", block; exit } next }
     inside { block = block $0 "\n" }' "$source_dir/README.md" |
-    sed -e "s|build/install_manifest.txt|$build/install_manifest.txt|g" \
-      -e "s|/usr/local/|$prefix/|g")
+    sed -e "s|build/install_|$build/install_|g")
   printf '%s\n' "$commands" | grep -qF "xargs rm < $build/install_manifest.txt" ||
     fail "README.md has no block with xargs rm < build/install_manifest.txt"
   [ -s "$build/install_manifest.txt" ] || fail "the install wrote no install_manifest.txt"
   sh -e -c "$commands" || fail "the README's uninstall commands failed: $commands"
-  left=$(cd "$prefix" && find . -type f)
+  # The prefix was an empty folder: every folder in it is one the install
+  # made, and the uninstall removes them all.
+  left=$(cd "$prefix" && find . -mindepth 1)
   [ -z "$left" ] || fail "left after the uninstall: $left"
-  left=$(cd "$prefix" && find . -type d -name wrap8x)
-  [ -z "$left" ] || fail "wrap8x's folders left after the uninstall: $left"
   ;;
 
 *)

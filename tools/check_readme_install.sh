@@ -23,14 +23,15 @@ cp "$archive" "$download/"
 tar -xzf "$archive" -C "$unpacked" --strip-components=1
 
 # block N: the Nth sh block after the README's heading "### The archive",
-# run against the scratch root and with this archive's name.
+# run against the scratch root and with this archive's name for the one the
+# README writes with <version>.
 block() {
   awk -v wanted="$1" '/^### The archive$/ { section = 1; next }
        section && /^### / { exit }
        section && /^```sh$/ { inside = 1; blocks++; next }
        inside && /^```$/ { inside = 0; if (blocks == wanted) exit; next }
        inside && blocks == wanted { print }' "$source_dir/README.md" |
-    sed -e "s|wrap8x-[0-9.]*-linux-x86_64|$name|g" -e "s|/usr/local|$root/usr/local|g" \
+    sed -e "s|wrap8x-<version>-linux-x86_64|$name|g" -e "s|/usr/local|$root/usr/local|g" \
       -e "s|/etc/|$root/etc/|g"
 }
 block 1 >"$scratch/install.sh"

@@ -6,6 +6,8 @@
 #   wrap8x-<version>-linux-x86_64.tar.gz, ...-web.zip       the package workflow
 #   wrap8x-<version>-linux-aarch64.tar.gz                   the arm64 preset
 #   wrap8x-<version>-win64.zip                              the windows preset
+#   wrap8x-<version>-py3-none-<platform>.whl                the python preset
+#   wrap8x-<version>.tgz                                    the npm preset
 #   wrap8x-<version>.spdx                                   tools/make_sbom.sh
 #   SHA256SUMS                                             every file above
 #
@@ -45,9 +47,15 @@ cpack --preset arm64
 cmake --preset windows
 cmake --build --preset windows --target wrap8x wrap8x_archive_top
 cpack --preset windows
+# The packages for Python and JavaScript build scripts.
+cmake --preset python -DBUILD_TESTING=OFF
+cmake --build --preset python
+cmake --preset npm -DWRAP8X_NPM_TESTS=OFF
+cmake --build --preset npm
 
 for package in build/wrap8x-"$version"-linux-x86_64.tar.gz build/wrap8x-"$version"-web.zip \
-  build-arm64/wrap8x-"$version"-linux-aarch64.tar.gz build-windows/wrap8x-"$version"-win64.zip; do
+  build-arm64/wrap8x-"$version"-linux-aarch64.tar.gz build-windows/wrap8x-"$version"-win64.zip \
+  build-python/dist/wrap8x-"$version"-py3-none-*.whl build-npm/dist/wrap8x-"$version".tgz; do
   [ -f "$package" ] || { echo "make_release: $package was not made" >&2; exit 1; }
   cp "$package" "$out/"
 done

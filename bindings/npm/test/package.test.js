@@ -1,0 +1,132 @@
+// The package installed from its .tgz, under node: every case of the table
+// (bindings/cases.json) and every real file, through the package and
+// through the native wrap8x, which must agree byte for byte, line for line
+// and field for field.
+import assert from 'node:assert/strict';
+import test from 'node:test';
+
+import { ConversionError, load } from 'wrap8x';
+
+import * as support from './support.js';
+
+const wrap8x = await load();
+
+function expectUsable() {
+  const again = wrap8x.extract(wrap8x.wrap(Uint8Array.of(1, 2), { name: 'OK' }));
+  assert.deepEqual(again.payload, Uint8Array.of(1, 2));
+}
+
+function expectFailure(call, status, reason) {
+  assert.throws(call, (error) => {
+    assert.ok(error instanceof ConversionError);
+    assert.deepEqual([error.status, error.reason], [status, reason]);
+    assert.ok(error.detail);
+    return true;
+  });
+  expectUsable();
+}
+
+function bytesOfText(value) {
+  return typeof value === 'string' ? new TextEncoder().encode(value) : value;
+}
+
+function expectStored(variable, stored) {
+  for (const [field, value] of Object.entries(stored)) {
+    if (field === 'payload_length') {
+      assert.equal(variable.payload.length, value);
+    } else if (field === 'name' || field === 'comment') {
+      assert.deepEqual(variable[field], bytesOfText(support.text(value)), field);
+    } else {
+      const key = field === 'type_id' ? 'typeId' : field;
+      assert.equal(variable[key], value, field);
+    }
+  }
+}
+
+for (const c of support.CASES.wrap) {
+  const skip = support.hasByteTexts(c.wrap) && 'the package takes texts as strings';
+  test(`wrap: ${c.what}`, { skip }, () => {
+    const payload = support.make(c.payload);
+    const options = Object.fromEntries(
+        Object.entries(c.wrap).map(([key, value]) => [key, support.text(value)]));
+    const call = () => wrap8x.wrap(payload, options);
+    if (c.refused) {
+      assert.throws(call, support.REFUSED[c.refused]);
+      expectUsable();
+      return;
+    }
+    const status = c.status ?? support.SUCCEEDED;
+    const written = support.expectNative(c.command, payload, status);
+    if (status !== support.SUCCEEDED) {
+      expectFailure(call, status, c.reason);
+      return;
+    }
+    const made = call();
+    assert.deepEqual(Buffer.from(made), written);
+    expectStored(wrap8x.extract(made), c.stored ?? {});
+  });
+}
+
+// extract() and inspect() against the program's -mode from: the variable or
+// the error, and inspect()'s result saying the same.
+function expectExtracted(data, status) {
+  const written = support.expectNative(['X', '-mode', 'from'], data, status);
+  const result = wrap8x.inspect(data);
+  assert.equal(result.status, status);
+  if (status !== support.SUCCEEDED) {
+    expectFailure(() => wrap8x.extract(data), status, result.reason);
+    return [null, result];
+  }
+  const variable = wrap8x.extract(data);
+  assert.deepEqual(Buffer.from(variable.payload), written);
+  const { fields } = result;
+  assert.deepEqual([Buffer.from(variable.name).toString('hex'),
+                    Buffer.from(variable.comment).toString('hex')],
+                   [fields.name.hex, fields.comment.hex]);
+  assert.deepEqual([variable.typeId, variable.version, variable.archived],
+                   [fields.type, fields.version, fields.archived === 1]);
+  return [variable, result];
+}
+
+for (const c of support.CASES.extract) {
+  test(`extract: ${c.what}`, () => {
+    const data = support.make(c.data);
+    if (c.refused) {
+      assert.throws(() => wrap8x.extract(data), support.REFUSED[c.refused]);
+      assert.throws(() => wrap8x.inspect(data), support.REFUSED[c.refused]);
+      expectUsable();
+      return;
+    }
+    const [variable, result] = expectExtracted(data, c.status ?? support.SUCCEEDED);
+    if (variable === null) {
+      assert.equal(result.reason, c.reason);
+    } else {
+      expectStored(variable, c.stored ?? {});
+    }
+  });
+}
+
+const corpus = support.corpus();
+test('every real file', { skip: corpus.skip }, async (t) => {
+  for (const row of corpus.rows) {
+    await t.test(row.file, () => {
+      const data = corpus.read(row);
+      const probe = support.runNative(['X', '-mode', 'from'], data);
+      const [variable, result] = expectExtracted(data, (probe.stdout || probe.stderr).trim());
+      if (variable === null) return;
+      assert.deepEqual([row.signature_ok, row.checksum_ok], ['yes', 'yes']);
+      // The manifest writes a byte outside ASCII as \xNN.
+      const name = row.name.replace(/\\x([0-9A-Fa-f]{2})/g,
+                                    (_, hex) => String.fromCharCode(parseInt(hex, 16)));
+      assert.deepEqual(variable.name, Uint8Array.from(name, (c) => c.charCodeAt(0)));
+      // Listed for programs and appvars; for another type, the payload is
+      // the rest of the data section.
+      const payloadLength = row.payload_length === '' ? Number(row.D) - 19
+                                                      : Number(row.payload_length);
+      assert.deepEqual([variable.typeId, variable.version, variable.payload.length],
+                       [Number(row.type), Number(row.version), payloadLength]);
+      assert.equal(variable.archived, parseInt(row.flag, 16) !== 0);
+      assert.ok(result.parts.every((part) => part.check !== 0));
+    });
+  }
+});

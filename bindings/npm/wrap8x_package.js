@@ -1,0 +1,122 @@
+// The package's API over an instance of the module, wrap8x.js: the C API of
+// src/c_api/c_api.h with the page's JavaScript face (web/module_api.js).
+// Nothing here decides anything about a conversion: the arguments are the
+// command line's, the C API judges them, and its result is read as it
+// comes. index.js and node.js make the instance, each in its own way.
+
+/** A conversion that the wrap8x program would end with a failure. */
+export class ConversionError extends Error {
+  constructor(status, reason, detail) {
+    super([status, detail].filter(Boolean).join(' '));
+    this.name = 'ConversionError';
+    this.status = status;
+    this.reason = reason;
+    this.detail = detail;
+  }
+}
+
+function kindOf(value) {
+  return value === null ? 'null' : typeof value;
+}
+
+// The bytes of a Uint8Array, an ArrayBuffer or another view of one.
+function bytesOf(value, what) {
+  if (value instanceof Uint8Array) return value;
+  if (value instanceof ArrayBuffer) return new Uint8Array(value);
+  if (ArrayBuffer.isView(value)) {
+    return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
+  }
+  throw new TypeError(`${what} must be a Uint8Array, an ArrayBuffer or a ` +
+                      `view of one, not ${kindOf(value)}`);
+}
+
+// A text as an argument of the command line (undefined: not given).
+function textOf(value, what) {
+  if (value === undefined) return undefined;
+  if (typeof value !== 'string') {
+    throw new TypeError(`${what} must be a string, not ${kindOf(value)}`);
+  }
+  if (value.includes('\0')) {
+    throw new RangeError(`${what} holds a NUL character, which no command ` +
+                         'line can pass');
+  }
+  return value;
+}
+
+// The -version text of an integer, in decimal digits however large.
+function versionOf(value) {
+  if (value === undefined) return undefined;
+  if (typeof value === 'bigint') return value.toString();
+  if (typeof value !== 'number') {
+    throw new TypeError(`version must be a number, not ${kindOf(value)}`);
+  }
+  if (!Number.isInteger(value)) {
+    throw new RangeError(`version must be an integer, not ${value}`);
+  }
+  return BigInt(value).toString();
+}
+
+// The name of the variable in the C API's view of an extraction, from which
+// it derives the file name "extracted.bin": the command line needs one, and
+// no file is written.
+const EXTRACTED = 'extracted';
+
+// The bytes of a field that the C API's JSON gives in hexadecimal.
+function fromHex(hex) {
+  return Uint8Array.from(hex.match(/../g) ?? [], (byte) => parseInt(byte, 16));
+}
+
+// What the package's arguments stand for on the command line, which the C
+// API takes as it is and judges: archived is -mem arc (or ram), extract()
+// is -mode from. Each option left out is left out there too.
+const MEM = { true: 'arc', false: 'ram' };
+const FROM = 'from';
+
+export function overModule(module) {
+  const described = module.describe();
+  function checked(result) {
+    if (result.outcome_word !== 'succeeded') {
+      throw new ConversionError(result.status, result.reason, result.detail);
+    }
+    return result;
+  }
+  function read(data) {
+    return module.convert({ name: EXTRACTED, mode: FROM },
+                          bytesOf(data, 'data'));
+  }
+  return {
+    version: described.version,
+    describe: () => structuredClone(described),
+    // The variable file that `wrap8x NAME -type TYPE -mem ram|arc -version
+    // VERSION -comment COMMENT` makes of the payload.
+    wrap(payload, options) {
+      const { name, type, archived, version, comment } = options ?? {};
+      const input = bytesOf(payload, 'payload');
+      return checked(module.convert({
+        name: textOf(name, 'name'),
+        type: textOf(type, 'type'),
+        mem: archived === undefined ? undefined : MEM[Boolean(archived)],
+        version: versionOf(version),
+        comment: textOf(comment, 'comment'),
+      }, input)).output;
+    },
+    // The variable that `wrap8x -mode from` finds in a variable file.
+    extract(data) {
+      const result = checked(read(data));
+      const { fields } = result;
+      return {
+        name: fromHex(fields.name.hex),
+        comment: fromHex(fields.comment.hex),
+        typeId: fields.type,
+        version: fields.version,
+        archived: fields.archived === 1,
+        payload: result.output,
+      };
+    },
+    // The C API's JSON result for any bytes, valid or not.
+    inspect(data) {
+      const { output, ...result } = read(data);
+      return result;
+    },
+  };
+}

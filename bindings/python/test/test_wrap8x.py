@@ -1,0 +1,204 @@
+"""The wheel, as installed into a fresh venv, held to the cases of
+bindings/cases.json and to every real file: each through the package,
+through its console command `wrap8x` and through the build's wrap8x
+program, which must agree byte for byte, line for line and field for field.
+
+Run by run.sh, with WRAP8X_CASES (the table), WRAP8X_NATIVE (the build's
+program) and WRAP8X_CORPUS_DIR (the real files, if any) in the environment.
+"""
+
+import csv
+import json
+import os
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+import wrap8x
+
+CASES = json.loads(Path(os.environ["WRAP8X_CASES"]).read_text(encoding="utf-8"))
+NATIVE = os.environ["WRAP8X_NATIVE"]
+CONSOLE = shutil.which("wrap8x", path=os.path.join(sys.prefix, "bin"))
+CORPUS = Path(os.environ.get("WRAP8X_CORPUS_DIR", ""))
+SUCCEEDED = "Conversion succeeded."
+REFUSED = {"type": TypeError, "value": ValueError}
+
+
+def text(spec):
+    if isinstance(spec, dict) and "hex" in spec:
+        return bytes.fromhex(spec["hex"])
+    if isinstance(spec, dict) and "not_bytes" in spec:
+        return spec["not_bytes"]
+    return spec
+
+
+def run(program, arguments, directory, input_bytes):
+    """Runs a program on INPUT as its input file and gives its exit status,
+    its standard output and error, and the file it wrote (or None)."""
+    directory.mkdir(exist_ok=True)
+    (directory / "input").write_bytes(input_bytes)
+    output = directory / "output"
+    done = subprocess.run([program, *arguments, "-if", "input", "-of", "output"],
+                          cwd=directory, capture_output=True, check=False)
+    written = output.read_bytes() if output.exists() else None
+    return done.returncode, done.stdout, done.stderr, written
+
+
+def program_file(name, tmp_path):
+    spec = CASES["files"][name]
+    status, _, _, written = run(NATIVE, [text(a) for a in spec["command"]],
+                                tmp_path / f"file-{name}", make(spec["payload"], tmp_path))
+    assert status == 0, name
+    return written
+
+
+def make(spec, tmp_path):
+    """The bytes (or the value that is none) that a payload or data spec
+    gives."""
+    if "not_bytes" in spec:
+        return spec["not_bytes"]
+    if "counting" in spec:
+        first = spec.get("first", 0)
+        data = bytes((first + i) % 256 for i in range(spec["counting"]))
+    elif "hex" in spec:
+        data = bytes.fromhex(spec["hex"])
+    else:
+        data = bytearray(program_file(spec["file"], tmp_path))
+        if "xor" in spec:
+            data[spec["xor"][0]] ^= spec["xor"][1]
+        data = bytes(data[: spec.get("cut", len(data))]) + bytes.fromhex(spec.get("append", ""))
+    return bytearray(data) if spec.get("as") == "other" else data
+
+
+def expect_program(arguments, input_bytes, status_line, tmp_path):
+    """What the program and the console command both do: the same status
+    line on the right stream, the same exit status, and the file they wrote
+    (None after a failure)."""
+    results = [run(program, arguments, tmp_path / label, input_bytes)
+               for label, program in (("native", NATIVE), ("console", CONSOLE))]
+    assert results[0] == results[1]
+    status, out, err, written = results[0]
+    line = status_line.encode() + b"\n"
+    assert (status, out, err) == ((0, line, b"") if status_line == SUCCEEDED else (1, b"", line))
+    return written
+
+
+def expect_stored(variable, stored):
+    for field, value in stored.items():
+        if field == "payload_length":
+            assert len(variable.payload) == value
+        elif field in ("name", "comment"):
+            value = text(value)
+            assert getattr(variable, field) == (value.encode() if isinstance(value, str) else value)
+        else:
+            assert getattr(variable, field) == value, field
+
+
+def expect_usable():
+    """After any error the module converts as before."""
+    assert wrap8x.extract(wrap8x.wrap(b"\x01\x02", "OK")).payload == b"\x01\x02"
+
+
+def expect_failure(call, case):
+    with pytest.raises(wrap8x.ConversionError) as raised:
+        call()
+    assert (raised.value.status, raised.value.reason) == (case["status"], case["reason"])
+    assert raised.value.detail
+    expect_usable()
+    return raised.value
+
+
+def test_the_package_is_the_wheels():
+    assert sys.prefix != sys.base_prefix
+    assert Path(wrap8x.__file__).is_relative_to(sys.prefix)
+    assert (Path(wrap8x.__file__).parent / "py.typed").exists()
+    assert CONSOLE is not None
+    assert wrap8x.__version__ == wrap8x.describe()["version"]
+
+
+@pytest.mark.parametrize("case", CASES["wrap"], ids=lambda case: case["what"])
+def test_wrap(case, tmp_path):
+    payload = make(case["payload"], tmp_path)
+    options = {key: text(value) for key, value in case["wrap"].items()}
+    name = options.pop("name")
+    call = lambda: wrap8x.wrap(payload, name, **options)  # noqa: E731
+    if "refused" in case:
+        with pytest.raises(REFUSED[case["refused"]]):
+            call()
+        expect_usable()
+        return
+    status = case.get("status", SUCCEEDED)
+    written = expect_program([text(a) for a in case["command"]], payload, status, tmp_path)
+    if status != SUCCEEDED:
+        expect_failure(call, case)
+        return
+    made = call()
+    assert made == written
+    expect_stored(wrap8x.extract(made), case.get("stored", {}))
+
+
+def expect_extracted(data, status, tmp_path):
+    """extract() and inspect() of DATA against the program's -mode from:
+    the Variable, or the error, and inspect()'s result saying the same."""
+    written = expect_program(["X", "-mode", "from"], data, status, tmp_path)
+    result = wrap8x.inspect(data)
+    assert result["status"] == status
+    if status != SUCCEEDED:
+        error = expect_failure(lambda: wrap8x.extract(data),
+                               {"status": status, "reason": result["reason"]})
+        assert (error.reason, error.detail) == (result["reason"], result["detail"])
+        return None, result
+    variable = wrap8x.extract(data)
+    assert variable.payload == written
+    fields = result["fields"]
+    assert (variable.name.hex(), variable.comment.hex()) == (fields["name"]["hex"], fields["comment"]["hex"])
+    assert (variable.type_id, variable.version, variable.archived) == (
+        fields["type"], fields["version"], bool(fields["archived"]))
+    return variable, result
+
+
+@pytest.mark.parametrize("case", CASES["extract"], ids=lambda case: case["what"])
+def test_extract(case, tmp_path):
+    data = make(case["data"], tmp_path)
+    if "refused" in case:
+        for call in (wrap8x.extract, wrap8x.inspect):
+            with pytest.raises(REFUSED[case["refused"]]):
+                call(data)
+        expect_usable()
+        return
+    variable, result = expect_extracted(data, case.get("status", SUCCEEDED), tmp_path)
+    if variable is None:
+        assert result["reason"] == case["reason"]
+    else:
+        expect_stored(variable, case.get("stored", {}))
+
+
+def corpus():
+    manifest = CORPUS / "MANIFEST.tsv"
+    if not manifest.is_file():
+        return [pytest.param(None, marks=pytest.mark.skip(reason=f"no corpus at {CORPUS}"))]
+    with manifest.open(newline="", encoding="utf-8") as rows:
+        return [pytest.param(row, id=row["file"]) for row in csv.DictReader(rows, delimiter="\t")]
+
+
+@pytest.mark.parametrize("row", corpus())
+def test_real_file(row, tmp_path):
+    data = (CORPUS / row["file"]).read_bytes()
+    probe = run(NATIVE, ["X", "-mode", "from"], tmp_path / "probe", data)
+    status = (probe[1] or probe[2]).decode().strip()
+    variable, result = expect_extracted(data, status, tmp_path)
+    if variable is None:
+        return
+    assert row["signature_ok"] == "yes" and row["checksum_ok"] == "yes"
+    # The manifest writes a byte outside ASCII as \xNN.
+    assert variable.name == row["name"].encode("latin-1").decode("unicode_escape").encode("latin-1")
+    # Listed for programs and appvars; for another type, the payload is the
+    # rest of the data section.
+    payload_length = int(row["payload_length"] or int(row["D"]) - 19)
+    assert (variable.type_id, variable.version, len(variable.payload)) == (
+        int(row["type"]), int(row["version"]), payload_length)
+    assert variable.archived == (int(row["flag"], 16) != 0)
+    assert all(part["check"] != 0 for part in result["parts"])
