@@ -163,3 +163,35 @@ function(wrap8x_use_corpus target)
       WRAP8X_CORPUS_DIR="${WRAP8X_CORPUS_DIR}")
   endif()
 endfunction()
+
+# wrap8x_add_layering_tests(HEADER NAME CALL EXPRESSION OWNER LIBRARY
+#                           CORE LIBRARIES...): a source that includes HEADER
+# and uses EXPRESSION (a lambda that calls into it) builds where it links
+# OWNER, and is refused by the compiler, which finds no such header, as a
+# source of each CORE library. Each case builds an object library that `all`
+# leaves out, so the include rule of wrap8x_export_folder() is a test that
+# fails when a core folder can reach the header.
+function(wrap8x_add_layering_tests)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "HEADER;CALL;OWNER" "CORE")
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
+  string(MAKE_C_IDENTIFIER "${arg_HEADER}" stem)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/layering_${stem}.cc)
+  file(WRITE ${source}
+       "#include \"${arg_HEADER}\"\nvoid wrap8x_layering_probe() { (void)(${arg_CALL}); }\n")
+  string(REPLACE "." "\\." header_pattern "${arg_HEADER}")
+  foreach(library IN LISTS arg_OWNER arg_CORE)
+    set(probe wrap8x_layering_${stem}_in_${library})
+    add_library(${probe} OBJECT EXCLUDE_FROM_ALL ${source})
+    target_link_libraries(${probe} PRIVATE ${library})
+    add_test(NAME ${probe}
+             COMMAND ${CMAKE_COMMAND} --build ${PROJECT_BINARY_DIR} --target ${probe})
+    # One build of the tree at a time.
+    set_tests_properties(${probe} PROPERTIES RESOURCE_LOCK wrap8x_build_tree)
+    if(NOT library STREQUAL arg_OWNER)
+      set_tests_properties(${probe} PROPERTIES PASS_REGULAR_EXPRESSION
+        "${header_pattern}'?:? (No such file|file not found)")
+    endif()
+  endforeach()
+endfunction()

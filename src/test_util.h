@@ -22,7 +22,14 @@
 #include <unistd.h>
 #endif
 #if defined(__linux__)
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstring>
 #endif
 
 #include <gtest/gtest.h>
@@ -377,6 +384,61 @@ inline std::string xattr_of(const std::string& path, const char* name) {
   std::string value(256, '\0');
   const ssize_t n = getxattr(path.c_str(), name, value.data(), value.size());
   return n < 0 ? std::string("(none)") : value.substr(0, size_t(n));
+}
+
+// The inode number of what `path` names, links followed; 0 when nothing.
+inline ino_t inode_of(const std::string& path) {
+  struct stat st = {};
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// What a user can tell of the file at `path` (links followed), its inode
+// number aside, in one line that a failed comparison prints: its bytes (as
+// a size and a hash), owner, group and mode, every extended attribute with
+// its value (the ACL among them), and its inode flags.
+inline std::string file_state(const std::string& path) {
+  struct stat st = {};
+  if (stat(path.c_str(), &st) != 0) return "(nothing)";
+  const Bytes bytes = read_file(path);
+  uint64_t hash = 0xCBF29CE484222325U;  // FNV-1a
+  for (uint8_t b : bytes) hash = (hash ^ b) * 0x100000001B3U;
+  std::ostringstream state;
+  state << bytes.size() << " bytes (" << std::hex << hash << std::dec << "), "
+        << st.st_uid << ":" << st.st_gid << " " << std::oct
+        << (st.st_mode & 07777) << std::dec << ", attributes {";
+  std::string names(4096, '\0');
+  const ssize_t n = listxattr(path.c_str(), names.data(), names.size());
+  if (n < 0) {
+    state << "unknown: " << std::strerror(errno);
+  } else {
+    names.resize(static_cast<size_t>(n));
+    std::vector<std::string> sorted;
+    for (size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+      sorted.push_back(names.c_str() + at);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    for (const std::string& name : sorted) {
+      const std::string value = xattr_of(path, name.c_str());
+      std::ostringstream hex;
+      for (char c : value) {
+        const unsigned byte = static_cast<unsigned char>(c);
+        hex << std::hex << (byte >> 4) << (byte & 0xF);
+      }
+      state << " " << name << "=" << hex.str();
+    }
+  }
+  state << " }, flags ";
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int flags = 0;
+  if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+    // The filesystem's own record of how it keeps the file is left out.
+    state << std::hex << (flags & ~(FS_EXTENT_FL | FS_INLINE_DATA_FL))
+          << std::dec;
+  } else {
+    state << "unknown";
+  }
+  if (fd >= 0) close(fd);
+  return state.str();
 }
 #endif  // __linux__
 

@@ -14,9 +14,7 @@ int run_wrap8x(int argc, const char* const* argv) {
       argc, argv, conversion,
       [](Conversion& c) { return read_input(*c.options.input_path, c.input); },
       [&file_on_stdout](Conversion& c) {
-        const std::string& path = *c.options.output_path;
-        file_on_stdout = is_standard_output_path(path);
-        return write_output(path, c.output);
+        return write_output(*c.options.output_path, c.output, &file_on_stdout);
       });
   const bool succeeded = outcome == Outcome::SUCCEEDED;
   std::FILE* stream = succeeded && !file_on_stdout ? stdout : stderr;

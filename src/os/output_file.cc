@@ -1,50 +1,13 @@
-// How an output file is written: the one policy for every system, with the
-// system's reason for each step in hand (see the table in output_file.h). The
-// system calls it stands on are in output_file_sys.h.
+// How an output file is written: the one policy for every system (see the
+// table in output_file.h), on the system calls of output_file_sys.h.
 #include "output_file.h"
 
-#include <algorithm>
 #include <chrono>
 
 #include "output_file_sys.h"
 
-using namespace output_file_sys;
+namespace output_file_sys {
 
-bool is_refusal(const std::error_code& reason) {
-  static constexpr std::errc REFUSALS[] = {
-      std::errc::operation_not_permitted, std::errc::permission_denied,
-      std::errc::device_or_resource_busy, std::errc::cross_device_link,
-      std::errc::not_supported,           std::errc::operation_not_supported,
-      std::errc::too_many_links,          std::errc::filename_too_long,
-  };
-  return std::any_of(
-      std::begin(REFUSALS), std::end(REFUSALS),
-      [&reason](std::errc refusal) { return reason == refusal; });
-}
-
-namespace {
-
-enum class Attempt {
-  DONE,
-  FAILED,
-  // Nothing has changed, and the old file may still be written in place.
-  REFUSED,
-  // A file appeared under the new file's name meanwhile: start again.
-  RACED,
-};
-
-Attempt verdict(const Error& reason) {
-  return is_refusal(reason) ? Attempt::REFUSED : Attempt::FAILED;
-}
-
-bool unsupported(const Error& reason) {
-  return reason == std::errc::not_supported ||
-         reason == std::errc::operation_not_supported;
-}
-
-// A name for a temporary file (".wrap8x-" and 12 hex digits ".tmp") that no
-// other process picks at the same moment; creating it exclusively settles
-// the rest.
 std::string temp_file_name(unsigned attempt) {
   uint64_t x = static_cast<uint64_t>(
       std::chrono::steady_clock::now().time_since_epoch().count());
@@ -59,61 +22,45 @@ std::string temp_file_name(unsigned attempt) {
   return name.append(".tmp");
 }
 
-// Calls `make(name)` with fresh temporary names until one is not taken.
-template <class Make>
-Error with_fresh_name(Make make) {
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const Error error = make(temp_file_name(attempt));
-    if (error != std::errc::file_exists) return error;
-  }
-  return std::make_error_code(std::errc::file_exists);
-}
+}  // namespace output_file_sys
 
-// Where the output's name lives: its directory, held open, and the name in
-// it.
-struct Place {
-  Handle directory;
-  std::string name;
+using namespace output_file_sys;
+
+namespace {
+
+enum class Attempt {
+  DONE,
+  FAILED,
+  // Nothing has changed, and the old file is to be written in place.
+  IN_PLACE,
+  // A file appeared under the new file's name meanwhile: start again.
+  RACED,
 };
 
-Error open_place(const std::string& path, Place* place) {
-  std::string directory;
-  if (const Error error = split_path(path, &directory, &place->name)) {
-    return error;
-  }
-  // No file can be made under these names, nor replaced.
-  if (place->name.empty() || place->name == "." || place->name == "..") {
-    return std::make_error_code(std::errc::is_a_directory);
-  }
-  return open_directory(directory, &place->directory);
+bool is_io_error(const Error& reason) { return reason == std::errc::io_error; }
+
+// What a reason for a step of a replacement leads to.
+Attempt verdict(const Error& reason) {
+  return is_io_error(reason) ? Attempt::FAILED : Attempt::IN_PLACE;
 }
 
-// For an existing file, the directory where the system found it: the path's
-// own, or, where the path leads through links, the one that the system's
-// resolution of them ends in. Either must hold that very file.
-Error locate(const std::string& path, const Handle& file, Place* place) {
-  bool same = false;
-  if (!open_place(path, place) &&
-      !names_file(place->directory, place->name, file, &same) && same) {
-    return {};
-  }
-  std::string resolved;
-  if (Error error = resolved_path(file, &resolved)) return error;
-  if (Error error = open_place(resolved, place)) return error;
-  if (Error error = names_file(place->directory, place->name, file, &same)) {
-    return error;
-  }
-  return same ? Error{}
-              : std::make_error_code(std::errc::no_such_file_or_directory);
+// What the last step of making a new file leads to.
+Attempt outcome(const Error& reason) {
+  if (reason == std::errc::file_exists) return Attempt::RACED;
+  return reason ? Attempt::FAILED : Attempt::DONE;
+}
+
+// Whether a step of making a new file leaves the next way to try.
+bool try_next(const Error& reason) {
+  return reason && reason != std::errc::file_exists && !is_io_error(reason);
 }
 
 // A temporary file that is discarded unless it was published.
 class TempGuard {
  public:
-  TempGuard(Temp* temp, const Handle& directory)
-      : temp_(temp), directory_(directory) {}
+  TempGuard(Temp* temp, const Place& place) : temp_(temp), place_(place) {}
   ~TempGuard() {
-    if (temp_ != nullptr) discard(temp_, directory_);
+    if (temp_ != nullptr) discard(temp_, place_);
   }
   TempGuard(const TempGuard&) = delete;
   TempGuard& operator=(const TempGuard&) = delete;
@@ -121,158 +68,124 @@ class TempGuard {
 
  private:
   Temp* temp_;
-  const Handle& directory_;
+  const Place& place_;
 };
 
-// A nameless file where the system has them, else a named one; but no name
-// where `renames` says that no name can go again.
-Error make_temp(const Place& place, bool for_new_file, const Error& renames,
-                Temp* temp) {
-  const Error nameless = create_nameless(place.directory, for_new_file, temp);
-  if (!unsupported(nameless)) return nameless;
-  if (renames) return renames;
-  return with_fresh_name([&](const std::string& name) {
-    return create_named(place.directory, name, for_new_file, temp);
-  });
+Error create_named_fresh(const Place& place, const Existing* like, Temp* temp) {
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const Error error =
+        create_named(place, temp_file_name(attempt), like, temp);
+    if (error != std::errc::file_exists) return error;
+  }
+  return std::make_error_code(std::errc::file_exists);
 }
 
-// The old file's identity, given to its replacement before a byte is written
-// (a nocow flag, say, takes only on an empty file). The truncate after it is
-// the one `>` does: the system strips what it strips there.
-Error take_identity(const Handle& old_file, const Handle& temp) {
-  for (Error (*copy)(const Handle&, const Handle&) :
-       {copy_flags, copy_owner, copy_attributes, copy_mode}) {
-    if (Error error = copy(old_file, temp)) return error;
-  }
-  return truncate_at(temp, 0);
+// Writes the temporary file and puts it under the place's name.
+Error write_and_publish(Temp* temp, const Place& place, const uint8_t* data,
+                        size_t size, bool replace) {
+  TempGuard guard(temp, place);
+  if (Error error = write_all(temp->file, data, size)) return error;
+  if (Error error = publish(temp, place, replace)) return error;
+  guard.release();
+  return {};
 }
 
-// Puts the written temporary file under the place's name: as a new file,
-// only where none has appeared meanwhile; over the old file, in one rename.
-Attempt publish(Temp* temp, const Place& place, bool new_file) {
-  const Handle& directory = place.directory;
-  Error error;
-  if (new_file) {
-    error = temp->named
-                ? rename_temp(temp, directory, place.name, /*replace=*/false)
-                : link_nameless(temp, directory, place.name,
-                                /*temporary=*/false);
-    if (error == std::errc::file_exists) return Attempt::RACED;
-    return error ? Attempt::FAILED : Attempt::DONE;
-  }
-  // Linux has no call that puts a nameless file over an existing name: it
-  // takes a name of its own first, renamed at once.
-  if (!temp->named) {
-    error = with_fresh_name([&](const std::string& name) {
-      return link_nameless(temp, directory, name, /*temporary=*/true);
-    });
-  }
-  if (!error)
-    error = rename_temp(temp, directory, place.name, /*replace=*/true);
-  return error ? verdict(error) : Attempt::DONE;
+// A new file where nothing is under the name: in the first of three ways
+// that the system allows.
+Attempt make_new(const Place& place, const uint8_t* data, size_t size) {
+  Temp nameless;
+  Error error = create_nameless(place, nullptr, &nameless);
+  if (!error) error = write_and_publish(&nameless, place, data, size, false);
+  if (!try_next(error)) return outcome(error);
+  Temp named;
+  error = create_named_fresh(place, nullptr, &named);
+  if (!error) error = write_and_publish(&named, place, data, size, false);
+  if (!try_next(error)) return outcome(error);
+  // Where no file can be renamed without replacing (exFAT through FUSE).
+  return outcome(create_and_write(place, data, size));
 }
 
-// A new file with the contents, put under the path in one step: over the old
-// file, whose identity it takes, or as a new file where `existing` is null.
-Attempt replace(const std::string& path, Existing* existing,
-                const uint8_t* data, size_t size) {
-  const bool new_file = existing == nullptr;
-  Place place;
-  if (new_file) {
-    if (open_place(path, &place)) return Attempt::FAILED;
-  } else if (locate(path, existing->file, &place)) {
-    return Attempt::REFUSED;
+// A new file put over the old one in one step, where it can be exactly the
+// old one; IN_PLACE where anything of the old file would be lost, or the
+// system does not let or cannot tell.
+Attempt replace(const Place& given, Existing* existing, const uint8_t* data,
+                size_t size) {
+  Place found;
+  const Place* place = &given;
+  if (!existing->located) {
+    if (Error error = locate(existing->file, &found)) return verdict(error);
+    place = &found;
   }
-  // A name given to a temporary file in a directory that lets no name go
-  // (append-only) would stay for good. A replacement always needs one; a new
-  // file only where it cannot be nameless.
-  const Error renames = check_directory_allows_renames(place.directory);
-  if (renames && !new_file) return verdict(renames);
   Temp temp;
-  if (Error error = make_temp(place, new_file, renames, &temp)) {
-    return verdict(error);
+  Error error = create_nameless(*place, existing, &temp);
+  if (error == std::errc::not_supported) {
+    error = create_named_fresh(*place, existing, &temp);
   }
-  TempGuard guard(&temp, place.directory);
-  if (!new_file) {
-    if (Error error = take_identity(existing->file, temp.file)) {
-      return verdict(error);
-    }
+  if (error) return verdict(error);
+  TempGuard guard(&temp, *place);
+  bool same = false;
+  if (Error e = match_identity(*existing, *place, temp, &same)) {
+    return verdict(e);
   }
-  if (write_all(temp.file, data, size)) return Attempt::FAILED;
-  if (!new_file) {
-    // Without it, a crash soon after the rename can leave an empty file
-    // under the old name on filesystems that order data after metadata.
-    if (flush(temp.file)) return Attempt::FAILED;
-    // Windows refuses a rename over an open file.
-    existing->file.reset();
-  }
-  const Attempt published = publish(&temp, place, new_file);
-  if (published == Attempt::DONE) guard.release();
-  return published;
+  if (!same) return Attempt::IN_PLACE;
+  if (Error e = write_all(temp.file, data, size)) return verdict(e);
+  // Without it, a crash soon after the rename can leave an empty file under
+  // the old name on filesystems that order data after metadata.
+  if (Error e = flush(temp.file)) return verdict(e);
+  if (CLOSE_BEFORE_RENAME) existing->file.reset();
+  if (Error e = publish(&temp, *place, /*replace=*/true)) return verdict(e);
+  guard.release();
+  return Attempt::DONE;
 }
 
-// The old bytes or the new ones, whole: no signal that can be held ends the
-// process between the reservation and the truncate. A pipe or a device is
-// written as it comes, and may block, so it is not held.
-bool write_in_place(const Existing& existing, const uint8_t* data,
-                    size_t size) {
-  const Handle& file = existing.file;
-  if (existing.kind == Kind::OTHER) return !write_all(file, data, size);
-  const SignalsHeld held;
-  // A filesystem that cannot reserve space gets the writes without it, as
-  // `>` would.
-  const Error reserved = size > 0 ? reserve(file, size) : Error{};
-  if (reserved && !unsupported(reserved)) return false;
-  return !seek_to_start(file) && !write_all(file, data, size) &&
-         !truncate_at(file, size);
-}
-
-Attempt write_once(const std::string& path, const uint8_t* data, size_t size) {
+Attempt write_once(const std::string& path, const uint8_t* data, size_t size,
+                   bool* standard_output) {
+  Place place;
+  if (open_place(path, &place)) return Attempt::FAILED;
   Existing existing;
-  const Error opened = open_existing(path, &existing);
-  if (opened == std::errc::no_such_file_or_directory) {
-    // Something under the name now is a file that another writer made since
-    // the look, replaced on the next round, or a link that leads nowhere,
-    // which stays one until the rounds run out: like cp, never through such
-    // a link, for the system would create its target.
-    const Error entry = look_up_entry(path);
-    if (!entry) return Attempt::RACED;
-    if (entry != std::errc::no_such_file_or_directory) return Attempt::FAILED;
-    const Attempt attempt = replace(path, nullptr, data, size);
-    return attempt == Attempt::REFUSED ? Attempt::FAILED : attempt;
+  if (open_existing(place, path, &existing)) return Attempt::FAILED;
+  *standard_output = existing.standard_output;
+  switch (existing.kind) {
+    case Kind::NOTHING:
+      return make_new(place, data, size);
+    case Kind::OTHER:
+      // A device, a FIFO, a pipe: as it comes.
+      return write_all(existing.file, data, size) ? Attempt::FAILED
+                                                  : Attempt::DONE;
+    case Kind::REGULAR:
+    case Kind::UNLINKED:
+      break;
+    default:
+      // Like cp, never through a link that leads nowhere, for the system
+      // would create its target.
+      return Attempt::FAILED;
   }
   // Windows opens these for some callers (wine run by root) where `>` would
   // be refused.
-  if (opened || existing.read_only || existing.kind == Kind::DIRECTORY) {
-    return Attempt::FAILED;
-  }
-  if (existing.kind == Kind::REGULAR) {
-    const Attempt attempt = replace(path, &existing, data, size);
-    if (attempt != Attempt::REFUSED) return attempt;
+  if (existing.read_only) return Attempt::FAILED;
+  if (existing.kind == Kind::REGULAR && existing.plain &&
+      !existing.standard_output) {
+    const Attempt attempt = replace(place, &existing, data, size);
+    if (attempt != Attempt::IN_PLACE) return attempt;
     // Closed for a rename that was refused: opened again, as `>` would.
-    if (!existing.file.valid() && open_existing(path, &existing)) {
+    if (!existing.file.valid() && (open_existing(place, path, &existing) ||
+                                   existing.kind != Kind::REGULAR)) {
       return Attempt::FAILED;
     }
   }
-  return write_in_place(existing, data, size) ? Attempt::DONE : Attempt::FAILED;
+  return rewrite(existing.file, data, size) ? Attempt::FAILED : Attempt::DONE;
 }
 
 }  // namespace
 
 bool write_output_file(const std::string& path, const uint8_t* data,
-                       size_t size) {
-  // Another writer that creates the same new file first turns this run into
-  // a replacement of that file.
+                       size_t size, bool* standard_output) {
+  *standard_output = false;
+  // Another writer that makes the same new file first turns this run into a
+  // replacement of that file.
   for (int round = 0; round < 8; ++round) {
-    const Attempt attempt = write_once(path, data, size);
+    const Attempt attempt = write_once(path, data, size, standard_output);
     if (attempt != Attempt::RACED) return attempt == Attempt::DONE;
   }
   return false;
-}
-
-bool write_standard_output_file(const std::string& path, const uint8_t* data,
-                                size_t size) {
-  Existing existing;
-  return !open_standard_output_file(path, &existing) &&
-         write_in_place(existing, data, size);
 }

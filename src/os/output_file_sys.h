@@ -1,14 +1,10 @@
 // The system calls beneath output_file.cc, one implementation per system
-// (output_file_posix.cc, output_file_windows.cc). These only do what they are
-// told and say why when it did not work: every reason is an errno value in
-// std::generic_category(), Windows' own errors mapped onto the nearest one,
-// so that output_file.cc alone decides what follows from it.
+// (output_file_posix.cc, output_file_windows.cc). They only do what they are
+// told and say why when it did not work, as an errno value in
+// std::generic_category() (Windows' own errors mapped onto the nearest one),
+// so that output_file.cc alone decides what follows.
 #ifndef WRAP8X_OS_OUTPUT_FILE_SYS_H_
 #define WRAP8X_OS_OUTPUT_FILE_SYS_H_
-
-#ifndef _WIN32
-#include <signal.h>
-#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -47,131 +43,126 @@ class Handle {
   intptr_t native_ = NONE;
 };
 
+// Where a name lives: its directory, held open, and the name in it. `path`
+// is the directory's own path where the system needs one to reach a name in
+// it (Windows).
+struct Place {
+  Handle directory;
+  std::string path;
+  std::string name;
+};
+
+// The directory of `path` as the system resolves the path's syntax (on
+// Windows: absolute, trailing dots and spaces of the name dropped), opened,
+// and the last name. EISDIR where the last name can be no file (".", "..").
+[[nodiscard]] Error open_place(const std::string& path, Place* place);
+
 enum class Kind {
+  NOTHING,    // no entry under the name
+  DANGLING,   // a symbolic link that leads nowhere
   REGULAR,    // a file on a disk, under a name
   UNLINKED,   // a file on a disk whose last name is gone (still open)
   DIRECTORY,  // opened although `>` could not write it (Windows, wine)
   OTHER,      // a device, a FIFO, a pipe, a socket
 };
 
+// What is under an output's name, opened for writing as `>` opens it but
+// without creating or truncating it.
 struct Existing {
   Handle file;
-  Kind kind = Kind::OTHER;
+  Kind kind = Kind::NOTHING;
+  // Another name of standard output; `file` then writes to it.
+  bool standard_output = false;
+  // The place's own entry is this file, not a link to it.
+  bool located = false;
+  // One name, no set-ID bit, not marked read-only: a file that a new one
+  // may be exactly, if the system lets it.
+  bool plain = false;
   bool read_only = false;  // marked so, although the system opened it
+  // POSIX: the old file's owner, group and permission bits.
+  uint32_t owner = 0;
+  uint32_t group = 0;
+  uint32_t mode = 0;
 };
 
-// Opens the file at `path` for writing as `>` opens it, with every rule the
-// system applies to that open, but without creating or truncating it:
-// ENOENT when nothing is there, or only a symbolic link that leads nowhere.
-[[nodiscard]] Error open_existing(const std::string& path, Existing* existing);
+// Fills `existing` for the name of `place` (`path` as the caller gave it).
+// An error only where the system refuses the open or cannot tell what is
+// there.
+[[nodiscard]] Error open_existing(const Place& place, const std::string& path,
+                                  Existing* existing);
 
-// Whether anything, a link that leads nowhere included, has the name `path`.
-[[nodiscard]] Error look_up_entry(const std::string& path);
+// The place where the system found the open file, through the links of the
+// path that led to it: the directory that its name is in.
+[[nodiscard]] Error locate(const Handle& file, Place* place);
 
-// The file that standard output is (a regular file at `path`), with a
-// position and mode of its own, for writing in place.
-[[nodiscard]] Error open_standard_output_file(const std::string& path,
-                                              Existing* existing);
-
-// `path` as the system would resolve its syntax (on Windows: absolute, with
-// the trailing dots and spaces of its names dropped), split at its last
-// separator into a directory and a last name.
-[[nodiscard]] Error split_path(const std::string& path, std::string* directory,
-                               std::string* name);
-
-// The path that the system resolved for the open file, links and all.
-[[nodiscard]] Error resolved_path(const Handle& file, std::string* path);
-
-[[nodiscard]] Error open_directory(const std::string& path, Handle* directory);
-
-// Whether `name` in `directory` is, itself and not through a link, `file`.
-[[nodiscard]] Error names_file(const Handle& directory, const std::string& name,
-                               const Handle& file, bool* same);
-
-// EPERM when the directory lets names be added but not renamed or removed
-// (append-only or immutable), so a name given to a temporary file there
-// could never go again.
-[[nodiscard]] Error check_directory_allows_renames(const Handle& directory);
-
-// A new file in the directory for the new contents. `for_new_file`: it gets
-// the permissions that the system gives any new file there (the umask, a
-// default ACL); else only its owner may open it, until it takes the old
-// file's identity.
+// A new file in the place's directory, for the new contents.
 struct Temp {
   Handle file;
   bool named = false;
   std::string name;  // when named
 };
-// Without a name, given one later; ENOTSUP where the system cannot.
-[[nodiscard]] Error create_nameless(const Handle& directory, bool for_new_file,
+// Without a name (ENOTSUP where the system cannot make one, or cannot give
+// it a name afterwards); with the permissions `>` gives a new file there
+// (`like` null), or with those of `like`, less the umask.
+[[nodiscard]] Error create_nameless(const Place& place, const Existing* like,
                                     Temp* temp);
-// Under `name`; EEXIST when it is taken. Until it is renamed or discarded,
-// any signal that ends the process removes it again, and on Windows so does
-// the end of the process itself.
-[[nodiscard]] Error create_named(const Handle& directory,
-                                 const std::string& name, bool for_new_file,
-                                 Temp* temp);
-// Gives a nameless temporary file the name `name`; EEXIST when it is taken.
-// `temporary`: from then on it is named, and removed as create_named() says;
-// else the name is the file's for good.
-[[nodiscard]] Error link_nameless(Temp* temp, const Handle& directory,
-                                  const std::string& name, bool temporary);
+// Under `name` (EEXIST where it is taken; EPERM in a directory that lets no
+// name go again, append-only): with the permissions `>` gives a new file
+// there (`like` null), or for its owner alone. Until it is renamed or
+// discarded, every signal that ends the process and can be caught removes
+// it, and on Windows so does the end of the process.
+[[nodiscard]] Error create_named(const Place& place, const std::string& name,
+                                 const Existing* like, Temp* temp);
+// The place's own name, as `>` would make it but only where nothing is
+// there, written whole: with the signals that end the process held, and
+// removed again if the write fails.
+[[nodiscard]] Error create_and_write(const Place& place, const uint8_t* data,
+                                     size_t size);
+
+// Makes the temporary file's owner, group and permissions those of the old
+// file (under the place's name) where the system lets it, reads them back,
+// and compares what else the old file has besides its bytes with what the
+// temporary file has by itself: `same` when nothing of the old file would be
+// lost. An error where the system cannot tell.
+[[nodiscard]] Error match_identity(const Existing& old_file, const Place& place,
+                                   const Temp& temp, bool* same);
+
+// Puts the temporary file under the place's name: over whatever is there
+// (`replace`), or only where nothing is (else EEXIST). Either way the name
+// never holds a part of the file, and no other name is left (EPERM where it
+// could be).
+[[nodiscard]] Error publish(Temp* temp, const Place& place, bool replace);
 
 // Removes a named temporary file; a nameless one goes when it is closed.
-void discard(Temp* temp, const Handle& directory);
-
-// Renames the named temporary file to `name`. `replace`: over whatever is
-// there; else EEXIST when something is.
-[[nodiscard]] Error rename_temp(Temp* temp, const Handle& directory,
-                                const std::string& name, bool replace);
+void discard(Temp* temp, const Place& place);
 
 // Writes all `size` bytes at the file's current position.
 [[nodiscard]] Error write_all(const Handle& file, const uint8_t* data,
                               size_t size);
 
-// What makes up a file's identity besides its bytes, each given by the old
-// file `from` to its replacement `to`. EPERM (or the system's own reason)
-// when it cannot be given exactly.
-// The inode flags that a user may set (nodump, noatime, nocow, ...) and the
-// project id, where the filesystem has them.
-[[nodiscard]] Error copy_flags(const Handle& from, const Handle& to);
-// The owner and group, in one call.
-[[nodiscard]] Error copy_owner(const Handle& from, const Handle& to);
-// The extended attributes (the POSIX ACL among them) or, on Windows, the
-// file attributes and the DACL; whatever `to` inherited is replaced.
-[[nodiscard]] Error copy_attributes(const Handle& from, const Handle& to);
-// The permission bits.
-[[nodiscard]] Error copy_mode(const Handle& from, const Handle& to);
-
 // Flushes the file's data to the disk.
 [[nodiscard]] Error flush(const Handle& file);
 
-// For a file written in place: room for `size` bytes from its start, so that
-// the writes after it cannot run out of space (ENOTSUP where the filesystem
-// cannot reserve; the file is as it was after any error); its position put
-// back at its start; and its end set at `size`.
-[[nodiscard]] Error reserve(const Handle& file, size_t size);
-[[nodiscard]] Error seek_to_start(const Handle& file);
-[[nodiscard]] Error truncate_at(const Handle& file, size_t size);
+// Writes a regular file in place with exactly these bytes: room for them
+// reserved first (where the filesystem can), so that a full disk or a size
+// limit fails before a byte changes; then written from its start, cut at
+// their end and flushed, with every signal that can be held waiting.
+[[nodiscard]] Error rewrite(const Handle& file, const uint8_t* data,
+                            size_t size);
 
-// Holds back, for the life of the object, every signal that can be held, so
-// that a sequence of steps is done whole; one that arrives meanwhile takes
-// effect afterwards.
-class SignalsHeld {
- public:
-  SignalsHeld();
-  ~SignalsHeld();
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-#ifndef _WIN32
-  sigset_t saved_;
+// Windows refuses a rename over a file that is still open.
+#ifdef _WIN32
+inline constexpr bool CLOSE_BEFORE_RENAME = true;
+#else
+inline constexpr bool CLOSE_BEFORE_RENAME = false;
 #endif
-};
 
 // For temporary names that no other process picks at the same moment.
 [[nodiscard]] uint64_t process_id();
+
+// A temporary name (".wrap8x-", 12 hex digits, ".tmp"), another for each
+// attempt; the same for every system (output_file.cc).
+[[nodiscard]] std::string temp_file_name(unsigned attempt);
 
 }  // namespace output_file_sys
 

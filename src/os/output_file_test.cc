@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 #include "output_file_sys.h"
 #include "test_util.h"
@@ -35,8 +36,19 @@ const Bytes OLD = {'o', 'l', 'd'};
 const Bytes NEW = {'n', 'e', 'w', 0, 0x1A, '\r', '\n'};
 
 bool write_whole(const std::string& path, const Bytes& bytes) {
-  return write_output_file(path, bytes.data(), bytes.size());
+  bool standard_output = false;
+  return write_output_file(path, bytes.data(), bytes.size(), &standard_output);
 }
+
+#ifndef _WIN32
+// What `cat new > path` does, as the calling user.
+bool write_as_shell(const std::string& path, const Bytes& bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  const bool written = fd >= 0 && write(fd, bytes.data(), bytes.size()) ==
+                                      static_cast<ssize_t>(bytes.size());
+  return fd >= 0 && close(fd) == 0 && written;
+}
+#endif
 
 using OutputFileTest = ScratchDirTest;
 
@@ -86,6 +98,50 @@ TEST_F(OutputFileTest, ANameIsTheOneTheSystemWouldMakeTheFileUnder) {
   EXPECT_EQ(read_file(file("dot.8xp")), NEW);
   EXPECT_EQ(read_file(file("old.8xp")), NEW);
 }
+
+// Where the file is on its volume.
+uint64_t file_index(const std::string& path) {
+  const HANDLE file =
+      CreateFileW(fs_path(path).c_str(), 0,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  BY_HANDLE_FILE_INFORMATION info = {};
+  const bool known =
+      file != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &info);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  return known ? uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow : 0;
+}
+
+// A plain file is replaced in one step; one with a second name, or hidden,
+// has more than a new file would have, and is written in place.
+TEST_F(OutputFileTest, APlainFileIsReplacedAndOneWithMoreIsWrittenInPlace) {
+  ASSERT_TRUE(write_file(file("plain.8xp"), OLD));
+  const uint64_t plain = file_index(file("plain.8xp"));
+  EXPECT_TRUE(write_whole(file("plain.8xp"), NEW));
+  EXPECT_NE(file_index(file("plain.8xp")), plain);
+
+  ASSERT_TRUE(write_file(file("linked.8xp"), OLD));
+  fs::create_hard_link(fs_path(file("linked.8xp")), fs_path(file("other.8xp")));
+  const uint64_t linked = file_index(file("linked.8xp"));
+  EXPECT_TRUE(write_whole(file("linked.8xp"), NEW));
+  EXPECT_EQ(file_index(file("linked.8xp")), linked);
+  EXPECT_EQ(read_file(file("other.8xp")), NEW);
+
+  ASSERT_TRUE(write_file(file("hidden.8xp"), OLD));
+  ASSERT_TRUE(SetFileAttributesW(fs_path(file("hidden.8xp")).c_str(),
+                                 FILE_ATTRIBUTE_HIDDEN));
+  const uint64_t hidden = file_index(file("hidden.8xp"));
+  EXPECT_TRUE(write_whole(file("hidden.8xp"), NEW));
+  EXPECT_EQ(file_index(file("hidden.8xp")), hidden);
+  EXPECT_NE(GetFileAttributesW(fs_path(file("hidden.8xp")).c_str()) &
+                FILE_ATTRIBUTE_HIDDEN,
+            0U);
+  for (const char* name : {"plain.8xp", "linked.8xp", "hidden.8xp"}) {
+    EXPECT_EQ(read_file(file(name)), NEW) << name;
+  }
+  EXPECT_EQ(list_dir(dir_.path()),
+            (Names{"hidden.8xp", "linked.8xp", "other.8xp", "plain.8xp"}));
+}
 #endif  // _WIN32
 
 #ifndef _WIN32
@@ -105,15 +161,20 @@ TEST_F(OutputFileTest, ANewFileGetsTheModeTheUmaskAllows) {
   EXPECT_EQ(stat_of(file("new.8xp")).st_mode & 07777, 0640U);
 }
 
-TEST_F(OutputFileTest, AReplacedFileKeepsItsMode) {
+// A plain file is replaced in one step: a new file under the old name, with
+// the old one's mode.
+TEST_F(OutputFileTest, APlainFileIsReplacedAndKeepsItsMode) {
   for (mode_t mode : {0600U, 0604U, 0640U, 0755U}) {
     SCOPED_TRACE(mode);
     ASSERT_TRUE(write_file(file("out.8xp"), OLD));
     ASSERT_EQ(chmod(file("out.8xp").c_str(), mode), 0);
+    const ino_t inode = stat_of(file("out.8xp")).st_ino;
     EXPECT_TRUE(write_whole(file("out.8xp"), NEW));
     EXPECT_EQ(stat_of(file("out.8xp")).st_mode & 07777, mode);
     EXPECT_EQ(read_file(file("out.8xp")), NEW);
+    EXPECT_NE(stat_of(file("out.8xp")).st_ino, inode);
   }
+  EXPECT_EQ(list_dir(dir_.path()), Names{"out.8xp"});
 }
 
 // A chain of `n` links, link1 -> link2 -> ... -> linkN -> target.
@@ -156,12 +217,17 @@ TEST_F(OutputFileTest, LinksLeadWhereTheSystemLeadsThem) {
   EXPECT_EQ(list_dir(file("sub")), Names{"target"});
 }
 
-TEST_F(OutputFileTest, AHardLinkKeepsTheOldBytes) {
+// A file with more than one name is written in place, as `>` writes it:
+// every name sees the new bytes.
+TEST_F(OutputFileTest, AHardLinkedFileIsWrittenInPlace) {
   ASSERT_TRUE(write_file(file("out.8xp"), OLD));
   fs::create_hard_link(file("out.8xp"), file("other.8xp"));
+  const ino_t inode = stat_of(file("out.8xp")).st_ino;
   EXPECT_TRUE(write_whole(file("out.8xp"), NEW));
   EXPECT_EQ(read_file(file("out.8xp")), NEW);
-  EXPECT_EQ(read_file(file("other.8xp")), OLD);
+  EXPECT_EQ(read_file(file("other.8xp")), NEW);
+  EXPECT_EQ(stat_of(file("out.8xp")).st_ino, inode);
+  EXPECT_EQ(list_dir(dir_.path()), (Names{"other.8xp", "out.8xp"}));
 }
 
 // A short name in a deep directory: a temporary file named beside it, with a
@@ -185,39 +251,81 @@ TEST_F(OutputFileTest, APathJustUnderTheSystemLimitIsWritten) {
 }
 
 #if defined(__linux__)
-TEST_F(OutputFileTest, AnAclAndExtendedAttributesSurviveARewrite) {
-  const std::string out = file("out.8xp");
-  ASSERT_TRUE(write_file(out, OLD));
-  ASSERT_EQ(chmod(out.c_str(), 0640), 0);
-  const std::string acl = acl_xattr(1001, 6, 4, 6);
-  if (setxattr(out.c_str(), "system.posix_acl_access", acl.data(), acl.size(),
-               0) != 0 ||
-      setxattr(out.c_str(), "user.wrap8x.origin", "test", 4, 0) != 0) {
-    GTEST_SKIP() << "this filesystem takes no ACL or user attribute";
+// Writes `out` and its twin, which `prepare` has made alike, the one with
+// write_output_file() and the other as `cat new > twin` does, and expects
+// both to end the same, inode numbers aside. Returns whether `out` kept its
+// inode: whether it was written in place.
+bool written_as_shell_writes(
+    const std::string& out, const std::string& twin,
+    const std::function<void(const std::string&)>& prepare) {
+  for (const std::string& path : {out, twin}) {
+    EXPECT_TRUE(write_file(path, OLD));
+    prepare(path);
   }
-  const mode_t mode = stat_of(out).st_mode & 07777;
-  EXPECT_EQ(mode, 0660U);  // the group bits show the ACL's mask
+  const ino_t inode = stat_of(out).st_ino;
   EXPECT_TRUE(write_whole(out, NEW));
+  EXPECT_TRUE(write_as_shell(twin, NEW));
+  EXPECT_EQ(file_state(out), file_state(twin));
   EXPECT_EQ(read_file(out), NEW);
-  EXPECT_EQ(xattr_of(out, "system.posix_acl_access"), acl);
-  EXPECT_EQ(xattr_of(out, "user.wrap8x.origin"), "test");
-  EXPECT_EQ(stat_of(out).st_mode & 07777, mode);
+  return stat_of(out).st_ino == inode;
 }
 
-// A directory with a default ACL gives every new file in it an ACL; a file
-// replaced there must keep its own (here: none).
-TEST_F(OutputFileTest, AReplacementInheritsNothingFromItsDirectory) {
-  const std::string out = file("out.8xp");
-  ASSERT_TRUE(write_file(out, OLD));
-  ASSERT_EQ(chmod(out.c_str(), 0644), 0);
+// A file with an ACL or an attribute of its own has what a new file would
+// lack: it is written in place, and keeps them as under `>`.
+TEST_F(OutputFileTest, AnAclOrAnAttributeOfItsOwnIsKeptByAWriteInPlace) {
+  const std::string acl = acl_xattr(1001, 6, 4, 6);
+  if (setxattr(dir_.path().c_str(), "user.wrap8x.probe", "x", 1, 0) != 0) {
+    GTEST_SKIP() << "this filesystem takes no user attribute";
+  }
+  const struct {
+    const char* name;
+    const char* value;
+  } cases[] = {{"system.posix_acl_access", acl.c_str()},
+               {"user.wrap8x.origin", "test"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string value =
+        c.value == acl.c_str() ? acl : std::string(c.value);
+    bool set = true;
+    const bool in_place = written_as_shell_writes(
+        file("out.8xp"), file("twin.8xp"), [&](const std::string& path) {
+          ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+          set = set && setxattr(path.c_str(), c.name, value.data(),
+                                value.size(), 0) == 0;
+        });
+    ASSERT_TRUE(set) << "this filesystem takes no " << c.name;
+    EXPECT_TRUE(in_place);
+    EXPECT_EQ(xattr_of(file("out.8xp"), c.name), value);
+  }
+  EXPECT_EQ(list_dir(dir_.path()), (Names{"out.8xp", "twin.8xp"}));
+}
+
+// A directory with a default ACL gives every new file in it an ACL. A file
+// made there as `>` makes it has no more than a new one: it is replaced. One
+// without that ACL (made before the directory had one) is written in place,
+// and stays without, as under `>`.
+TEST_F(OutputFileTest, WhatEveryNewFileOfTheDirectoryGetsIsNoReasonToWait) {
   const std::string acl = acl_xattr(1001, 7, 5, 7);
+  ASSERT_TRUE(write_file(file("older.8xp"), OLD));
+  ASSERT_TRUE(write_file(file("older_twin.8xp"), OLD));
   if (setxattr(dir_.path().c_str(), "system.posix_acl_default", acl.data(),
                acl.size(), 0) != 0) {
     GTEST_SKIP() << "this filesystem takes no default ACL";
   }
-  EXPECT_TRUE(write_whole(out, NEW));
-  EXPECT_EQ(xattr_of(out, "system.posix_acl_access"), "(none)");
-  EXPECT_EQ(stat_of(out).st_mode & 07777, 0644U);
+  const bool in_place = written_as_shell_writes(
+      file("made.8xp"), file("made_twin.8xp"), [](const std::string& path) {
+        ASSERT_TRUE(write_file(path, {}));  // through the shell's own open
+      });
+  EXPECT_FALSE(in_place);
+  EXPECT_NE(xattr_of(file("made.8xp"), "system.posix_acl_access"), "(none)");
+
+  const ino_t inode = stat_of(file("older.8xp")).st_ino;
+  EXPECT_TRUE(write_whole(file("older.8xp"), NEW));
+  EXPECT_TRUE(write_as_shell(file("older_twin.8xp"), NEW));
+  EXPECT_EQ(file_state(file("older.8xp")), file_state(file("older_twin.8xp")));
+  EXPECT_EQ(xattr_of(file("older.8xp"), "system.posix_acl_access"), "(none)");
+  EXPECT_EQ(stat_of(file("older.8xp")).st_ino, inode);
+  EXPECT_EQ(list_dir(dir_.path()).size(), 4U);
 }
 #endif  // __linux__
 
@@ -415,6 +523,30 @@ TEST_F(OtherUserTest, AFullDiskFailsAnInPlaceWriteBeforeAByteChanges) {
   EXPECT_EQ(list_dir(file("disk")), Names{"out.8xp"});
 }
 
+// The file-size limit (`ulimit -f`) holds for every byte written, also
+// over a file that is long already, where the reservation grows nothing:
+// a write in place past it fails before a byte changes. The user's own file
+// in a directory that admits no new file for the user is written in place.
+TEST_F(OtherUserTest, AFileSizeLimitFailsAnInPlaceWriteBeforeAByteChanges) {
+  NEEDS_ROOT();
+  fs::create_directory(file("root_only"));
+  ASSERT_EQ(chmod(file("root_only").c_str(), 0755), 0);
+  const Bytes old_bytes = counting_bytes(64 * 1024, 7);
+  ASSERT_TRUE(write_file(file("root_only/out.8xp"), old_bytes));
+  ASSERT_EQ(chown(file("root_only/out.8xp").c_str(), USER, USER), 0);
+  const Bytes new_bytes = counting_bytes(60 * 1024, 9);
+  EXPECT_EQ(as_user(USER,
+                    [&] {
+                      signal(SIGXFSZ, SIG_IGN);
+                      const struct rlimit limit = {8192, 8192};
+                      return setrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+                             write_whole(file("root_only/out.8xp"), new_bytes);
+                    }),
+            0);
+  EXPECT_EQ(read_file(file("root_only/out.8xp")), old_bytes);
+  EXPECT_EQ(list_dir(file("root_only")), Names{"out.8xp"});
+}
+
 // What the system answers `>` as the user `uid`: 1 when it lets the open
 // (a FIFO opened without waiting for its reader), 0 when it refuses it.
 int shell_may_open(unsigned uid, const std::string& path) {
@@ -493,10 +625,11 @@ std::string capability_xattr() {
 
 // A write through `>` strips from a file what may not outlive a change of
 // its contents: security.capability always, and the set-user-ID and
-// set-group-ID bits where the writer is not privileged. A replacement must
-// end the same: each case is written once by wrap8x and once by `>` (an open
-// with O_TRUNC and a write), as the same user, and the two compared.
-TEST_F(OtherUserTest, AReplacementLosesWhatTheSystemStripsOnAWrite) {
+// set-group-ID bits where the writer is not privileged. Such a file is
+// written in place, so the system strips the same: each case is written
+// once by wrap8x and once as `>` writes, as the same user, and the two
+// compared.
+TEST_F(OtherUserTest, ASetIdOrCapableFileEndsAsTheShellLeavesIt) {
   NEEDS_ROOT();
   const struct {
     unsigned uid;
@@ -520,23 +653,15 @@ TEST_F(OtherUserTest, AReplacementLosesWhatTheSystemStripsOnAWrite) {
         }
       }
     }
+    const ino_t inode = stat_of(file("ours.8xp")).st_ino;
     EXPECT_EQ(
         as_user(c.uid, [&] { return write_whole(file("ours.8xp"), NEW); }), 1);
-    EXPECT_EQ(as_user(c.uid,
-                      [&] {
-                        const int fd =
-                            open(file("twin.8xp").c_str(), O_WRONLY | O_TRUNC);
-                        const bool written =
-                            fd >= 0 && write(fd, NEW.data(), NEW.size()) ==
-                                           static_cast<ssize_t>(NEW.size());
-                        return close(fd) == 0 && written;
-                      }),
-              1);
+    EXPECT_EQ(
+        as_user(c.uid, [&] { return write_as_shell(file("twin.8xp"), NEW); }),
+        1);
     EXPECT_EQ(read_file(file("ours.8xp")), NEW);
-    EXPECT_EQ(stat_of(file("ours.8xp")).st_mode,
-              stat_of(file("twin.8xp")).st_mode);
-    EXPECT_EQ(xattr_of(file("ours.8xp"), "security.capability"),
-              xattr_of(file("twin.8xp"), "security.capability"));
+    EXPECT_EQ(file_state(file("ours.8xp")), file_state(file("twin.8xp")));
+    EXPECT_EQ(stat_of(file("ours.8xp")).st_ino, inode);
   }
 }
 
@@ -578,26 +703,38 @@ class InodeFlags {
   bool set_ = false;
 };
 
-// `chattr +d +A` (nodump, noatime) on the old file stays on the new one, as
-// on a file that `>` rewrites; a flag that new files inherit from their
-// directory does not come onto a replacement that never had it.
-TEST_F(OutputFileTest, InodeFlagsAreCarriedOverAndNoneInherited) {
-  const std::string out = file("out.8xp");
-  ASSERT_TRUE(write_file(out, OLD));
+// `chattr +d +A` (nodump, noatime) on the old file is more than a new file
+// has: it is written in place, as `>` writes it. A file without the nodump
+// that every new file of its directory gets is written in place too.
+TEST_F(OutputFileTest, AFileWhoseFlagsANewOneLacksIsWrittenInPlace) {
   constexpr int FLAGS = FS_NODUMP_FL | FS_NOATIME_FL;
-  const InodeFlags flagged(out, FLAGS);
-  if (!flagged.set()) GTEST_SKIP() << "this filesystem takes no inode flags";
-  EXPECT_TRUE(write_whole(out, NEW));
-  EXPECT_EQ(read_file(out), NEW);
-  EXPECT_EQ(InodeFlags::of(out) & FLAGS, FLAGS);
+  ASSERT_TRUE(write_file(file("probe"), OLD));
+  if (!InodeFlags(file("probe"), FLAGS).set()) {
+    GTEST_SKIP() << "this filesystem takes no inode flags";
+  }
+  fs::remove(file("probe"));
+  std::vector<std::unique_ptr<InodeFlags>> set;
+  EXPECT_TRUE(written_as_shell_writes(
+      file("out.8xp"), file("twin.8xp"), [&](const std::string& path) {
+        set.push_back(std::make_unique<InodeFlags>(path, FLAGS));
+        ASSERT_TRUE(set.back()->set());
+      }));
+  EXPECT_EQ(InodeFlags::of(file("out.8xp")) & FLAGS, FLAGS);
 
   fs::create_directory(file("nodump"));
   const std::string plain = file("nodump/plain.8xp");
+  const std::string twin = file("nodump/twin.8xp");
   ASSERT_TRUE(write_file(plain, OLD));
+  ASSERT_TRUE(write_file(twin, OLD));
   const InodeFlags inherited(file("nodump"), FS_NODUMP_FL);
   ASSERT_TRUE(inherited.set());
+  const ino_t inode = stat_of(plain).st_ino;
   EXPECT_TRUE(write_whole(plain, NEW));
+  EXPECT_TRUE(write_as_shell(twin, NEW));
+  EXPECT_EQ(file_state(plain), file_state(twin));
   EXPECT_EQ(InodeFlags::of(plain) & FLAGS, 0);
+  EXPECT_EQ(stat_of(plain).st_ino, inode);
+  EXPECT_EQ(list_dir(file("nodump")), (Names{"plain.8xp", "twin.8xp"}));
 }
 
 // An append-only directory (chattr +a) lets names be added but never
@@ -634,10 +771,10 @@ TEST_F(OutputFileTest,
       setrlimit(RLIMIT_CORE, &no_core);
       // The default action, which a sanitizer may have taken over.
       signal(signal_number, SIG_DFL);
-      output_file_sys::Handle directory;
+      output_file_sys::Place place;
       output_file_sys::Temp temp;
-      if (output_file_sys::open_directory(dir_.path(), &directory) ||
-          output_file_sys::create_named(directory, ".wrap8x-test.tmp", false,
+      if (output_file_sys::open_place(dir_.file("out.8xp"), &place) ||
+          output_file_sys::create_named(place, ".wrap8x-test.tmp", nullptr,
                                         &temp) ||
           list_dir(dir_.path()).size() != 1) {
         _exit(2);

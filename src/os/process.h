@@ -32,12 +32,4 @@ UniqueFile open_input_file(const std::string& path);
 std::FILE* binary_standard_input();
 std::FILE* binary_standard_output();
 
-// True when `path` names the file standard output already is, however it is
-// spelled (links followed as the system follows them).
-[[nodiscard]] bool is_standard_output(const std::string& path);
-
-// True when standard output is a regular file (whatever its position or
-// append mode), not a pipe, a terminal or a device.
-[[nodiscard]] bool standard_output_is_regular_file();
-
 #endif  // WRAP8X_OS_PROCESS_H_

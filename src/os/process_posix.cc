@@ -1,6 +1,5 @@
 // The POSIX side of process.h.
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "process.h"
@@ -21,15 +20,3 @@ UniqueFile open_input_file(const std::string& path) {
 
 std::FILE* binary_standard_input() { return stdin; }
 std::FILE* binary_standard_output() { return stdout; }
-
-bool is_standard_output(const std::string& path) {
-  struct stat out;
-  struct stat file;
-  return fstat(STDOUT_FILENO, &out) == 0 && stat(path.c_str(), &file) == 0 &&
-         out.st_dev == file.st_dev && out.st_ino == file.st_ino;
-}
-
-bool standard_output_is_regular_file() {
-  struct stat out;
-  return fstat(STDOUT_FILENO, &out) == 0 && S_ISREG(out.st_mode);
-}

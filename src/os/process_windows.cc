@@ -42,28 +42,3 @@ std::FILE* binary_standard_output() {
   _setmode(_fileno(stdout), _O_BINARY);
   return stdout;
 }
-
-bool is_standard_output(const std::string& path) {
-  std::wstring wide;
-  if (!widen(path, &wide)) return false;
-  // No access to the contents, and every sharing mode: this opens even what
-  // cmd's `>` holds open without sharing writes.
-  const HANDLE file = CreateFileW(
-      wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION a;
-  BY_HANDLE_FILE_INFORMATION b;
-  const bool same =
-      GetFileInformationByHandle(GetStdHandle(STD_OUTPUT_HANDLE), &a) &&
-      GetFileInformationByHandle(file, &b) &&
-      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-      a.nFileIndexHigh == b.nFileIndexHigh &&
-      a.nFileIndexLow == b.nFileIndexLow;
-  CloseHandle(file);
-  return same;
-}
-
-bool standard_output_is_regular_file() {
-  return GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_DISK;
-}

@@ -33,25 +33,23 @@ bool write_stream(std::FILE* out, ByteBuffer& buffer) {
 bool read_input(const std::string& path, ByteBuffer& buffer) {
   if (path == STDIO_NAME) return read_stream(binary_standard_input(), buffer);
   const UniqueFile file = open_input_file(path);
-  return file != nullptr && read_stream(file.get(), buffer);
+  if (file == nullptr) return false;
+  // The reads go straight into the buffer: a stream buffer of its own would
+  // cost the system's look at the file's block size, and a copy.
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
+  return read_stream(file.get(), buffer);
 }
 
-bool is_standard_output_path(const std::string& path) {
-  return path == STDIO_NAME || is_standard_output(path);
-}
-
-bool write_output(const std::string& path, ByteBuffer& buffer) {
+bool write_output(const std::string& path, ByteBuffer& buffer,
+                  bool* standard_output) {
+  *standard_output = path == STDIO_NAME;
   // An incomplete image is never written, and nothing is opened for it.
   if (buffer.overflow()) return false;
-  const bool standard_output = is_standard_output_path(path);
-  if (standard_output &&
-      (path == STDIO_NAME || !standard_output_is_regular_file())) {
+  if (*standard_output) {
     return write_stream(binary_standard_output(), buffer);
   }
   const uint32_t n = buffer.unread_length();
-  const uint8_t* data = buffer.unread_data();
-  if (standard_output ? !write_standard_output_file(path, data, n)
-                      : !write_output_file(path, data, n)) {
+  if (!write_output_file(path, buffer.unread_data(), n, standard_output)) {
     return false;
   }
   buffer.skip(n);

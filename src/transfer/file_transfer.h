@@ -1,6 +1,7 @@
-// Whole files and the standard streams, into and out of a ByteBuffer.
-#ifndef WRAP8X_BUFFER_FILE_TRANSFER_H_
-#define WRAP8X_BUFFER_FILE_TRANSFER_H_
+// Whole files and the standard streams, into and out of a ByteBuffer: the
+// I/O of the program, on top of the os layer.
+#ifndef WRAP8X_TRANSFER_FILE_TRANSFER_H_
+#define WRAP8X_TRANSFER_FILE_TRANSFER_H_
 
 #include <cstdio>
 #include <string>
@@ -25,18 +26,13 @@
 // bytes than the buffer has room for. The file is closed on return.
 [[nodiscard]] bool read_input(const std::string& path, ByteBuffer& buffer);
 
-// True when the output at `path` is standard output: "." (exactly), or any
-// other name for the file standard output already is (/dev/stdout, say, or
-// the file that `>` sent it to).
-[[nodiscard]] bool is_standard_output_path(const std::string& path);
-
 // Writes the unread bytes of `buffer` as the whole output: to standard
-// output for "." and for another name of a pipe, a terminal or a device that
-// standard output is; for another name of the regular file that standard
-// output is, in place as that file's whole contents (so `>>` or `1<>` on it
-// change nothing); else through write_output_file(), which replaces a file
-// only once the new one is whole (see os/output_file.h). False when
+// output for "."; else through write_output_file() (os/output_file.h), which
+// also writes another name of standard output (/dev/stdout, say, or the file
+// that `>` sent it to) as what standard output is. Sets `standard_output`
+// in both cases, for the status line must then go elsewhere. False when
 // `overflow` is already set (then nothing is opened) or the write fails.
-[[nodiscard]] bool write_output(const std::string& path, ByteBuffer& buffer);
+[[nodiscard]] bool write_output(const std::string& path, ByteBuffer& buffer,
+                                bool* standard_output);
 
-#endif  // WRAP8X_BUFFER_FILE_TRANSFER_H_
+#endif  // WRAP8X_TRANSFER_FILE_TRANSFER_H_

@@ -142,8 +142,11 @@ TEST(WriteOutputTest, WritesTheBufferToAFile) {
   ASSERT_TRUE(write_file(dir.file("out.bin"), Bytes(100, 0xEE)));
   ByteBuffer buffer(16);
   fill(buffer, {0, 1, 0x1A});
-  EXPECT_TRUE(write_output(dir.file("out.bin"), buffer));
+  bool standard_output = true;
+  EXPECT_TRUE(write_output(dir.file("out.bin"), buffer, &standard_output));
   EXPECT_EQ(read_file(dir.file("out.bin")), (Bytes{0, 1, 0x1A}));
+  EXPECT_FALSE(standard_output);
+  EXPECT_EQ(buffer.unread_length(), 0U);
 }
 
 TEST(WriteOutputTest, FailuresLeaveNoFileBehind) {
@@ -151,18 +154,22 @@ TEST(WriteOutputTest, FailuresLeaveNoFileBehind) {
   ASSERT_TRUE(dir.ok());
   ByteBuffer buffer(16);
   fill(buffer, {1, 2, 3});
-  EXPECT_FALSE(write_output(dir.file("no/such/dir/out.8xp"), buffer));
+  bool standard_output = false;
+  EXPECT_FALSE(
+      write_output(dir.file("no/such/dir/out.8xp"), buffer, &standard_output));
 #ifndef _WIN32
-  EXPECT_FALSE(write_output("/dev/full", buffer));
+  EXPECT_FALSE(write_output("/dev/full", buffer, &standard_output));
 #endif
 
   // An image that did not fit is not written, and an existing file is kept.
   ASSERT_TRUE(write_file(dir.file("keep.8xp"), {9, 9}));
   ByteBuffer overflowed(2);
   fill(overflowed, {1, 2, 3});
-  EXPECT_FALSE(write_output(dir.file("keep.8xp"), overflowed));
+  EXPECT_FALSE(
+      write_output(dir.file("keep.8xp"), overflowed, &standard_output));
   EXPECT_EQ(read_file(dir.file("keep.8xp")), (Bytes{9, 9}));
-  EXPECT_FALSE(write_output(dir.file("new.8xp"), overflowed));
+  EXPECT_FALSE(write_output(dir.file("new.8xp"), overflowed, &standard_output));
+  EXPECT_FALSE(write_output(".", overflowed, &standard_output));
   EXPECT_FALSE(std::filesystem::exists(dir.file("new.8xp")));
 }
 
