@@ -1335,9 +1335,8 @@ test('every field has a label, the file input is no second button, and ' +
     // page's file chooser only once it has been asked to.
     const chooser = keyed.waitForEvent('filechooser');
     await keyed.keyboard.press('Tab');
-    if (await keyed.isVisible('#install')) {
-      assert.equal(await keyed.evaluate(() => document.activeElement.id),
-                   'install');
+    // The browser's offer comes once it has read the manifest, any time.
+    if (await keyed.evaluate(() => document.activeElement.id) === 'install') {
       await keyed.keyboard.press('Tab');
     }
     assert.equal(await keyed.evaluate(() => document.activeElement.id), 'drop');
@@ -1361,13 +1360,17 @@ test('every field has a label, the file input is no second button, and ' +
   assert.deepEqual(order, ['direction', 'name', 'type', 'mem', 'version',
                            'comment', 'convert', 'reset', 'download',
                            'summary']);
-  // Enter in a field converts, as Convert does, and says so again.
+  // Enter in a field converts, as Convert does, and says so again: the
+  // live region emptied, then filled (once the last result has been said).
+  await announced(page);
   await page.evaluate(() => { window.announced = []; });
   await page.focus('#version');
   await page.keyboard.press('Enter');
-  const said = await announced(page);
-  assert.equal(said.text, 'Conversion succeeded.');
-  assert.ok(said.emptiedFirst);
+  await page.waitForFunction(() => window.announced.some(
+      (a) => a.id === 'announcer' && a.text !== ''));
+  const log = await page.evaluate(() => window.announced
+      .filter((a) => a.id === 'announcer').map((a) => a.text));
+  assert.deepEqual(log, ['', 'Conversion succeeded.']);
   await page.close();
 });
 
