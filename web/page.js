@@ -52,9 +52,9 @@
   // What the option values are called on this page. The values themselves
   // come from the module; the command line's spelling shows only in the
   // command that does the same.
+  // What the page calls the keywords of -mem and -mode; a type is called
+  // what the calculator calls it (describe()'s types).
   const WORDS = {
-    type: { prgm: 'Program', protprgm: 'Protected program',
-            appv: 'Application variable' },
     mem: { ram: 'RAM', arc: 'Archive' },
     mode: { to: 'Make a variable file', from: 'Extract the bytes' },
   };
@@ -129,6 +129,16 @@
   const typed = (text) => (text === '' ? null : text);
 
   const optionOf = (word) => core.options.find((o) => o.word === word);
+  const typeOf = (word) => core.types.find((type) => type.word === word);
+  const capital = (text) => text.charAt(0).toUpperCase() + text.slice(1);
+  // A keyword of `option` as this page shows it.
+  const label = (option, word) => (option === 'type'
+      ? capital(typeOf(word).name) : WORDS[option][word]) ?? word;
+  // The keyword of `option` that sets `value` (describe()'s sets).
+  const keywordSetting = (option, value) => {
+    const { keywords, sets } = optionOf(option);
+    return keywords[sets.indexOf(value)];
+  };
 
   // Fills a select with the values the command line accepts for `option`,
   // its default first, each called as this page calls it.
@@ -140,7 +150,7 @@
     for (const word of words) {
       const element = document.createElement('option');
       element.value = word;
-      element.textContent = WORDS[option][word] ?? word;
+      element.textContent = label(option, word);
       select.appendChild(element);
     }
     select.value = chosen;
@@ -342,8 +352,9 @@
   function showFields(fields) {
     const texts = {
       name: fields.name.display,
-      type: WORDS.type[fields.type_word] ?? `Type ${fields.type}`,
-      archived: WORDS.mem[fields.archived === 1 ? 'arc' : 'ram'],
+      type: fields.type_word ? label('type', fields.type_word)
+                             : `Type ${fields.type}`,
+      archived: label('mem', keywordSetting('mem', fields.archived)),
       version: String(fields.version),
       comment: fields.comment.display,
       payload_length: bytesText(fields.payload_length),

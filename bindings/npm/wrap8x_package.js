@@ -67,13 +67,18 @@ function fromHex(hex) {
 }
 
 // What the package's arguments stand for on the command line, which the C
-// API takes as it is and judges: archived is -mem arc (or ram), extract()
-// is -mode from. Each option left out is left out there too.
-const MEM = { true: 'arc', false: 'ram' };
+// API takes as it is and judges: archived is the -mem keyword that sets the
+// archived flag (arc) or clears it (ram), extract() is -mode from. Each
+// option left out is left out there too.
 const FROM = 'from';
+function memKeywords(described) {
+  const { keywords, sets } = described.options.find((o) => o.word === 'mem');
+  return Object.fromEntries(keywords.map((word, i) => [Boolean(sets[i]), word]));
+}
 
 export function overModule(module) {
   const described = module.describe();
+  const MEM = memKeywords(described);
   function checked(result) {
     if (result.outcome_word !== 'succeeded') {
       throw new ConversionError(result.status, result.reason, result.detail);

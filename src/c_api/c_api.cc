@@ -200,6 +200,10 @@ std::string describe_core() {
     if (!option.keywords.empty()) {
       json.key("keywords").begin_array();
       for (const Keyword& keyword : option.keywords) json.string(keyword.word);
+      json.end_array().key("sets").begin_array();
+      for (const Keyword& keyword : option.keywords) {
+        json.number(keyword.value);
+      }
       json.end_array();
     }
     if (const std::optional<std::string> given = default_value(option)) {
@@ -212,6 +216,7 @@ std::string describe_core() {
     json.begin_object()
         .member("word", type.word)
         .member("id", type.value)
+        .member("name", type_name(type.value))
         .member("extension", extension_for_type(type.value))
         .end_object();
   }

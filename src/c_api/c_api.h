@@ -162,8 +162,10 @@ WRAP8X_API void wrap8x_free(Wrap8xResult* result);
 //   {"version": "2.0.0",
 //    "options": [{"word": "if", "value": "path"}, ...,
 //                {"word": "mem", "value": "keyword",
-//                 "keywords": ["ram", "arc"], "default": "ram"}, ...],
-//    "types": [{"word": "prgm", "id": 5, "extension": ".8xp"}, ...],
+//                 "keywords": ["ram", "arc"], "sets": [0, 1],
+//                 "default": "ram"}, ...],
+//    "types": [{"word": "prgm", "id": 5, "name": "program",
+//               "extension": ".8xp"}, ...],
 //    "other_type_extension": ".8x_", "raw_extension": ".bin",
 //    "stdio_name": ".", "signature": "**TI83F*",
 //    "outcomes": [{"number": 0, "word": "succeeded",
@@ -174,10 +176,13 @@ WRAP8X_API void wrap8x_free(Wrap8xResult* result);
 // version: the version of wrap8x.
 // options: in the order the parser compares their words; each value one of
 //   "path", "number", "text" and "keyword" (then with its keywords in the
-//   order compared), and default the value that leaving the option out
-//   amounts to (none for -if and -of, whose paths are derived).
-// types: the values of -type, with the type id that each stores and the
-//   extension of its file; a file of another type id is named with
+//   order compared, and what each sets: the archived flag for -mem, the type
+//   id for -type, 0 for to and 1 for from for -mode), and default the value
+//   that leaving the option out amounts to (none for -if and -of, whose
+//   paths are derived).
+// types: the values of -type, with the type id that each stores, what the
+//   calculator calls such a variable (in small letters) and the extension of
+//   its file; a file of another type id is named with
 //   other_type_extension, and a raw binary with raw_extension.
 // stdio_name: the path that stands for standard input or output.
 // signature: what every variable file begins with.

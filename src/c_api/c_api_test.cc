@@ -545,6 +545,16 @@ TEST(CApiTest, DescribeListsWhatTheCommandLineDoes) {
       ConversionOptions options;
       ParseFailure failure;
       EXPECT_TRUE(parse_command_line(4, argv, options, failure)) << keyword;
+      // What each keyword sets, as the parser sets it.
+      if (value == "keyword") {
+        const int set =
+            option["sets"].at(static_cast<size_t>(&keyword - keywords.data()));
+        EXPECT_EQ(word == "mem"    ? options.archived
+                  : word == "type" ? options.type_id
+                                   : static_cast<int>(options.direction),
+                  set)
+            << keyword;
+      }
       const std::string wrong = "-" + word + "x";
       argv[2] = wrong.c_str();
       EXPECT_FALSE(parse_command_line(4, argv, options, failure));
@@ -576,6 +586,7 @@ TEST(CApiTest, DescribeListsWhatTheCommandLineDoes) {
     EXPECT_EQ(made.output.at(59), type["id"]);
     EXPECT_EQ(made.result["fields"]["type"], type["id"]);
     EXPECT_EQ(made.result["fields"]["type_word"], word);
+    EXPECT_FALSE(type["name"].get<std::string>().empty());
     EXPECT_EQ(made.result["file_name"],
               "T" + type["extension"].get<std::string>());
     EXPECT_EQ(std::string(made.output.begin(), made.output.begin() + 8),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "file_kind.h"
 #include "words.h"
 
 namespace {
@@ -118,8 +119,8 @@ std::string value_of(std::span<const uint8_t> file,
       break;
     case FilePart::TYPE: {
       words.number(bytes[0]);
-      const char* word = keyword_for(TYPE_KEYWORDS, bytes[0]);
-      if (word != nullptr) words << " (" << word << ')';
+      const char* name = type_name(bytes[0]);
+      if (name != nullptr) words << ": " << name;
       break;
     }
     case FilePart::VERSION:

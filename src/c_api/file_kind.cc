@@ -165,15 +165,6 @@ Notice held(const char* kind, std::string title, std::string text,
   return {kind, std::move(title), std::move(text), std::move(next), true, {}};
 }
 
-// What the calculator calls a variable of this type ("program",
-// "picture"), or null for a type not named here.
-const char* type_name(uint8_t type_id) {
-  for (const TypeName& type : TYPE_NAMES) {
-    if (type.id == type_id) return type.name;
-  }
-  return nullptr;
-}
-
 // A type as a sentence says it: "a picture", "a variable of type 9".
 Words& a_type(Words& words, uint8_t type_id) {
   const char* name = type_name(type_id);
@@ -534,6 +525,13 @@ Notice ready(const VariableHeader& header) {
 }
 
 }  // namespace
+
+const char* type_name(uint8_t type_id) {
+  for (const TypeName& type : TYPE_NAMES) {
+    if (type.id == type_id) return type.name;
+  }
+  return nullptr;
+}
 
 Notice identify(std::string_view file_name, std::span<const uint8_t> bytes) {
   const std::string extension = extension_of(file_name);

@@ -44,6 +44,10 @@ struct Notice {
   std::vector<Mark> marked;
 };
 
+// What the calculator calls a variable of this type ("program", "protected
+// program", "picture"), in small letters; null for a type it has no name for.
+const char* type_name(uint8_t type_id);
+
 // What `bytes` are, given under `file_name` (a file's name, or a path; empty
 // where there is none), where they are neither a raw binary nor a TI-83 Plus
 // variable file of one program or application variable; a notice without a

@@ -1,6 +1,6 @@
 // What the npm package's tests share: the table of cases that both packages
-// are held to (bindings/cases.json), the bytes its specs stand for, and the
-// native wrap8x that every case runs through as well. Set by ctest
+// are held to (bindings/cases.json), the bytes its descriptions stand for,
+// and the native wrap8x that every case runs through as well. Set by ctest
 // (bindings/npm/CMakeLists.txt): WRAP8X_CASES, WRAP8X_NATIVE,
 // WRAP8X_CORPUS_DIR, WRAP8X_CHROMIUM, WRAP8X_NPM_TOOLS.
 import assert from 'node:assert/strict';
@@ -29,11 +29,11 @@ if (!NATIVE || !fs.existsSync(NATIVE)) {
 
 // A text of the table: a string, the bytes of {"hex"}, or the value of
 // {"not_bytes"}.
-export function text(spec) {
-  if (spec !== null && typeof spec === 'object') {
-    return 'hex' in spec ? hexBytes(spec.hex) : spec.not_bytes;
+export function text(given) {
+  if (given !== null && typeof given === 'object') {
+    return 'hex' in given ? hexBytes(given.hex) : given.not_bytes;
   }
-  return spec;
+  return given;
 }
 
 // A case whose texts are bytes: the package takes texts as strings.
@@ -46,27 +46,27 @@ function hexBytes(hex) {
   return Uint8Array.from(hex.split(' ').filter(Boolean), (byte) => parseInt(byte, 16));
 }
 
-// The bytes, or the value that is none, of a payload or data spec.
-export function make(spec) {
-  if ('not_bytes' in spec) return spec.not_bytes;
+// The bytes, or the value that is none, of a payload or data description.
+export function make(given) {
+  if ('not_bytes' in given) return given.not_bytes;
   let data;
-  if ('counting' in spec) {
-    const first = spec.first ?? 0;
-    data = Uint8Array.from({ length: spec.counting }, (_, i) => (first + i) % 256);
-  } else if ('hex' in spec) {
-    data = hexBytes(spec.hex);
+  if ('counting' in given) {
+    const first = given.first ?? 0;
+    data = Uint8Array.from({ length: given.counting }, (_, i) => (first + i) % 256);
+  } else if ('hex' in given) {
+    data = hexBytes(given.hex);
   } else {
-    data = programFile(spec.file);
-    if (spec.xor) data[spec.xor[0]] ^= spec.xor[1];
-    data = data.subarray(0, spec.cut ?? data.length);
-    data = Uint8Array.from([...data, ...hexBytes(spec.append ?? '')]);
+    data = programFile(given.file);
+    if (given.xor) data[given.xor[0]] ^= given.xor[1];
+    data = data.subarray(0, given.cut ?? data.length);
+    data = Uint8Array.from([...data, ...hexBytes(given.append ?? '')]);
   }
-  return spec.as === 'other' ? data.slice().buffer : data;
+  return given.as === 'other' ? data.slice().buffer : data;
 }
 
 function programFile(name) {
-  const spec = CASES.files[name];
-  const run = runNative(spec.command, make(spec.payload));
+  const given = CASES.files[name];
+  const run = runNative(given.command, make(given.payload));
   assert.equal(run.status, 0, name);
   return new Uint8Array(run.written);
 }

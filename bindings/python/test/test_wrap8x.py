@@ -27,12 +27,12 @@ SUCCEEDED = "Conversion succeeded."
 REFUSED = {"type": TypeError, "value": ValueError}
 
 
-def text(spec):
-    if isinstance(spec, dict) and "hex" in spec:
-        return bytes.fromhex(spec["hex"])
-    if isinstance(spec, dict) and "not_bytes" in spec:
-        return spec["not_bytes"]
-    return spec
+def text(given):
+    if isinstance(given, dict) and "hex" in given:
+        return bytes.fromhex(given["hex"])
+    if isinstance(given, dict) and "not_bytes" in given:
+        return given["not_bytes"]
+    return given
 
 
 def run(program, arguments, directory, input_bytes):
@@ -48,29 +48,29 @@ def run(program, arguments, directory, input_bytes):
 
 
 def program_file(name, tmp_path):
-    spec = CASES["files"][name]
-    status, _, _, written = run(NATIVE, [text(a) for a in spec["command"]],
-                                tmp_path / f"file-{name}", make(spec["payload"], tmp_path))
+    given = CASES["files"][name]
+    status, _, _, written = run(NATIVE, [text(a) for a in given["command"]],
+                                tmp_path / f"file-{name}", make(given["payload"], tmp_path))
     assert status == 0, name
     return written
 
 
-def make(spec, tmp_path):
-    """The bytes (or the value that is none) that a payload or data spec
+def make(given, tmp_path):
+    """The bytes (or the value that is none) that a payload or data description
     gives."""
-    if "not_bytes" in spec:
-        return spec["not_bytes"]
-    if "counting" in spec:
-        first = spec.get("first", 0)
-        data = bytes((first + i) % 256 for i in range(spec["counting"]))
-    elif "hex" in spec:
-        data = bytes.fromhex(spec["hex"])
+    if "not_bytes" in given:
+        return given["not_bytes"]
+    if "counting" in given:
+        first = given.get("first", 0)
+        data = bytes((first + i) % 256 for i in range(given["counting"]))
+    elif "hex" in given:
+        data = bytes.fromhex(given["hex"])
     else:
-        data = bytearray(program_file(spec["file"], tmp_path))
-        if "xor" in spec:
-            data[spec["xor"][0]] ^= spec["xor"][1]
-        data = bytes(data[: spec.get("cut", len(data))]) + bytes.fromhex(spec.get("append", ""))
-    return bytearray(data) if spec.get("as") == "other" else data
+        data = bytearray(program_file(given["file"], tmp_path))
+        if "xor" in given:
+            data[given["xor"][0]] ^= given["xor"][1]
+        data = bytes(data[: given.get("cut", len(data))]) + bytes.fromhex(given.get("append", ""))
+    return bytearray(data) if given.get("as") == "other" else data
 
 
 def expect_program(arguments, input_bytes, status_line, tmp_path):

@@ -123,9 +123,11 @@ def _text(value: Any, what: str) -> bytes:
 
 
 # What the package's arguments stand for on the command line, which the C
-# API takes as it is and judges: archived is -mem arc (or ram), extract() is
-# -mode from.
-_MEM = {True: b"arc", False: b"ram"}
+# API takes as it is and judges: archived is the -mem keyword that sets the
+# archived flag (arc) or clears it (ram), extract() is -mode from.
+_MEM_OPTION = next(option for option in _DESCRIPTION["options"] if option["word"] == "mem")
+_MEM = {bool(value): word.encode("ascii")
+        for word, value in zip(_MEM_OPTION["keywords"], _MEM_OPTION["sets"])}
 _FROM = b"from"
 
 
