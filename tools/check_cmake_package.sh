@@ -138,9 +138,7 @@ check_refusals() {
   done <<'EOF'
 wrap8x_add_variable(t INPUT x.bin)|NAME is required
 wrap8x_add_variable(t NAME "" INPUT x.bin)|NAME is required
-wrap8x_add_variable(t NAME -x INPUT x.bin)|NAME may not begin with "-"
 wrap8x_add_variable(t NAME A)|INPUT is required
-wrap8x_add_variable(t NAME A INPUT x.bin COMMENT "a;b")|COMMENT may not hold
 wrap8x_add_variable(t NAME A INPUT x.bin ARCHIVE)|unknown arguments: ARCHIVE
 wrap8x_add_variable(t NAME A INPUT x.bin TYPE)|no value after TYPE
 wrap8x_add_variable(a NAME A INPUT x.bin) wrap8x_add_variable(b NAME A INPUT y.bin)|target a makes
@@ -160,6 +158,7 @@ check_judged_by_wrap8x() {
     "wrap8x_add_variable(a NAME A INPUT HELLO.bin VERSION 300)" \
     "wrap8x_add_variable(b NAME B INPUT HELLO.bin VERSION 1a TYPE appv)" \
     "wrap8x_add_variable(c NAME C INPUT HELLO.bin VERSION -1 COMMENT \" two  spaces \")" \
+    "wrap8x_add_variable(d NAME D INPUT HELLO.bin COMMENT \"a;b\")" \
     >"$probe/CMakeLists.txt"
   cmake -S "$probe" -B "$probe/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
   cmake --build "$probe/build" >/dev/null
@@ -167,19 +166,27 @@ check_judged_by_wrap8x() {
   "$wrap8x" B -if "$probe/HELLO.bin" -of "$scratch/B.8xv" -version 1a -type appv >/dev/null
   "$wrap8x" C -if "$probe/HELLO.bin" -of "$scratch/C.8xp" -version -1 \
     -comment " two  spaces " >/dev/null
+  "$wrap8x" D -if "$probe/HELLO.bin" -of "$scratch/D.8xp" -comment "a;b" >/dev/null
   same_file "$probe/build/A.8xp" "$scratch/A.8xp"
   same_file "$probe/build/B.8xv" "$scratch/B.8xv"
   same_file "$probe/build/C.8xp" "$scratch/C.8xp"
+  same_file "$probe/build/D.8xp" "$scratch/D.8xp"
   check_header "$probe/build/A.8xp" 06 A 2c 00
 
-  configure_probe refused_type "find_package(wrap8x 2.0 REQUIRED)" \
-    "wrap8x_add_variable(t NAME T INPUT $probe/HELLO.bin TYPE PRGM)" ||
-    fail "TYPE PRGM was refused before wrap8x judged it: $(cat "$scratch/refused_type.log")"
-  if cmake --build "$scratch/refused_type/build" >"$scratch/refused_type.log" 2>&1; then
-    fail "TYPE PRGM, which wrap8x refuses, built"
-  fi
-  grep -q -x "Bad parameters." "$scratch/refused_type.log" ||
-    fail "TYPE PRGM failed the build without wrap8x's line: $(cat "$scratch/refused_type.log")"
+  # A NAME that begins with "-" too: wrap8x takes it for an option.
+  local refused arguments
+  for refused in "type|NAME T TYPE PRGM" "name|NAME -of TYPE prgm"; do
+    arguments=${refused#*|}
+    configure_probe "refused_${refused%%|*}" "find_package(wrap8x 2.0 REQUIRED)" \
+      "wrap8x_add_variable(t INPUT $probe/HELLO.bin $arguments)" ||
+      fail "$arguments was refused before wrap8x judged it: $(cat "$scratch/refused_${refused%%|*}.log")"
+    if cmake --build "$scratch/refused_${refused%%|*}/build" \
+      >"$scratch/refused_${refused%%|*}.log" 2>&1; then
+      fail "$arguments, which wrap8x refuses, built"
+    fi
+    grep -q -x "Bad parameters." "$scratch/refused_${refused%%|*}.log" ||
+      fail "$arguments failed the build without wrap8x's line: $(cat "$scratch/refused_${refused%%|*}.log")"
+  done
 }
 
 # The version rule: any release of this major version up to this one; no

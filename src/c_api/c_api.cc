@@ -20,15 +20,15 @@ struct Wrap8xResult {
 
 namespace {
 
-// The options that wrap8x_convert() takes after the name, in its order.
+// The options that wrap8x_convert() takes before the name, in its order.
 constexpr OptionId CONVERT_OPTIONS[] = {OptionId::TYPE,    OptionId::MEM,
                                         OptionId::VERSION, OptionId::COMMENT,
                                         OptionId::MODE,    OptionId::IF};
 constexpr size_t CONVERT_VALUES = std::size(CONVERT_OPTIONS);
 
 // The argument vector that wrap8x_convert() documents: the program's name,
-// the name, then each option given, with `values` in the order of
-// CONVERT_OPTIONS.
+// each option given, with `values` in the order of CONVERT_OPTIONS, then the
+// name.
 std::vector<const char*> argument_vector(
     const char* name, std::span<const char* const, CONVERT_VALUES> values) {
   // Each option as it is typed: "-type", say.
@@ -44,12 +44,12 @@ std::vector<const char*> argument_vector(
     return words;
   }();
   std::vector<const char*> argv{"wrap8x"};
-  if (name != nullptr) argv.push_back(name);
   for (size_t i = 0; i < values.size(); ++i) {
     if (values[i] == nullptr) continue;
     argv.push_back(typed[i].c_str());
     argv.push_back(values[i]);
   }
+  if (name != nullptr) argv.push_back(name);
   return argv;
 }
 
@@ -288,8 +288,10 @@ Converted run(const char* name,
   conversion.report = &report;
   Converted converted;
   converted.outcome = run_on_memory(argv, input, conversion, output);
-  converted.explanation = explain(converted.outcome, argv,
-                                  name != nullptr ? 1 : 0, conversion, report);
+  converted.explanation =
+      explain(converted.outcome, argv,
+              name != nullptr ? static_cast<int>(argv.size()) - 1 : 0,
+              conversion, report);
   converted.direction = conversion.options.direction;
   if (converted.outcome != Outcome::BAD_PARAMETERS) {
     converted.file_name = std::move(*conversion.options.output_path);

@@ -35,14 +35,16 @@ typedef struct Wrap8xResult Wrap8xResult;
 
 // Runs the conversion that
 //
-//   wrap8x NAME -type TYPE -mem MEM -version VERSION -comment COMMENT -mode
-//   MODE -if INPUT_NAME
+//   wrap8x -type TYPE -mem MEM -version VERSION -comment COMMENT -mode MODE
+//   -if INPUT_NAME NAME
 //
 // would run with the input file's bytes being the `input_length` bytes at
 // `input`, in that order of arguments. A null text leaves that argument (the
 // name, or the option with its value) out, as a user who typed nothing
-// there; an empty text is an empty argument. `input_name` is the name that
-// the input file has for its user (a file dropped on the page, say), which
+// there; an empty text is an empty argument. The name comes last, so that
+// one that begins with "-" is refused (as an option without a value)
+// instead of taking the next argument for its value. `input_name` is the name
+// that the input file has for its user (a file dropped on the page, say), which
 // the command line would read: it changes nothing in the conversion, and
 // tells with the bytes what the file is (the JSON's notice). The output paths
 // are derived as the command line derives them and are not opened: the

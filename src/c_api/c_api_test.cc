@@ -67,27 +67,30 @@ Bytes variable_file(const Case& c) {
   return made.output;
 }
 
-// The arguments that wrap8x_convert() documents for the case: the name,
-// then each option given, the input's name last.
+// The input file of the program's run. No derived name ends like this, so it
+// never collides with the output; and giving -if changes neither validity
+// nor the derived output name (the output is derived either way).
+constexpr char INPUT_FILE[] = "input.raw";
+
+// The program's arguments for the case: those that wrap8x_convert()
+// documents, each option given and then the name, but for the input, read
+// from INPUT_FILE, and the output path where the case gives one.
 std::vector<std::string> arguments(const Case& c) {
-  std::vector<std::string> args;
-  if (c.name) args.push_back(*c.name);
+  const Text input = std::string(INPUT_FILE);
   const std::pair<const char*, const Text*> options[] = {
       {"-type", &c.type},       {"-mem", &c.mem},   {"-version", &c.version},
-      {"-comment", &c.comment}, {"-mode", &c.mode}, {"-if", &c.input_name},
+      {"-comment", &c.comment}, {"-mode", &c.mode}, {"-if", &input},
+      {"-of", &c.output_path},
   };
+  std::vector<std::string> args;
   for (const auto& [option, value] : options) {
     if (!*value) continue;
     args.push_back(option);
     args.push_back(**value);
   }
+  if (c.name) args.push_back(*c.name);
   return args;
 }
-
-// The input file of the program's run. No derived name ends like this, so it
-// never collides with the output; and giving -if changes neither validity
-// nor the derived output name (the output is derived either way).
-constexpr char INPUT_FILE[] = "input.raw";
 
 // The runner hands the system the whole command as one text: one argument of
 // sh, which Linux takes up to 128 KiB, or one line of cmd, 8,191 characters.
@@ -120,13 +123,7 @@ void expect_same_as_program(const Case& c, const Converted& converted) {
 
   TempDir dir;
   ASSERT_TRUE(dir.ok());
-  std::vector<std::string> args = arguments(c);
-  args.push_back("-if");
-  args.push_back(INPUT_FILE);
-  if (c.output_path) {
-    args.push_back("-of");
-    args.push_back(*c.output_path);
-  }
+  const std::vector<std::string> args = arguments(c);
   if (!system_takes(dir.path(), args)) {
     std::cout << "note: " << c.what << ": not run through the program, "
               << "whose command line this system does not pass\n";

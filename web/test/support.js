@@ -47,22 +47,21 @@ async function loadModule() {
   return createWrap8x();
 }
 
-// The order in which wrap8x_convert() puts the option texts after the name:
-// the input's name (inputName) is -if.
-const OPTIONS = ['type', 'mem', 'version', 'comment', 'mode', 'inputName'];
-const WORD = { inputName: 'if' };
+// The order in which wrap8x_convert() puts the option texts before the
+// name. (It gives the input's name as -if, which changes nothing but the
+// notice: the program reads the input from a file of runNative()'s.)
+const OPTIONS = ['type', 'mem', 'version', 'comment', 'mode'];
 
-// The command line that wrap8x_convert() runs for these option texts.
+// The command line that wrap8x_convert() runs for these option texts, but
+// for the input.
 function argumentsFor(options) {
   const args = [];
-  if (options.name !== null && options.name !== undefined) {
-    args.push(options.name);
-  }
   for (const option of OPTIONS) {
     const value = options[option];
-    if (value !== null && value !== undefined) {
-      args.push(`-${WORD[option] ?? option}`, value);
-    }
+    if (value !== null && value !== undefined) args.push(`-${option}`, value);
+  }
+  if (options.name !== null && options.name !== undefined) {
+    args.push(options.name);
   }
   return args;
 }
@@ -78,7 +77,8 @@ function runNative(args, input) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'wrap8x-web-'));
   try {
     fs.writeFileSync(path.join(dir, INPUT_FILE), input);
-    const run = spawnSync(NATIVE, [...args, '-if', INPUT_FILE],
+    // Before the arguments, which may end with a name that is an option.
+    const run = spawnSync(NATIVE, ['-if', INPUT_FILE, ...args],
                           { cwd: dir, encoding: 'buffer' });
     if (run.error && run.error.code === 'E2BIG') return null;
     assert.equal(run.error, undefined, String(run.error));
@@ -115,7 +115,7 @@ function counting(n, first = 0) {
 // be given the arguments.
 function assertSameAsNative(result, options, input, outputPath = null) {
   const args = argumentsFor(options);
-  if (outputPath) args.push('-of', outputPath);
+  if (outputPath) args.unshift('-of', outputPath);
   const native = runNative(args, input);
   if (!native) return null;
   const label = JSON.stringify(args).slice(0, 200);
@@ -165,8 +165,9 @@ function conformanceRows(wrap8x) {
     return (form.prefix ?? '') + form.repeat.repeat(form.times);
   };
   const member = { inputName: 'input_name' };
-  const textsOf = (form) => Object.fromEntries(['name', ...OPTIONS].map(
-      (option) => [option, text(form[member[option] ?? option])]));
+  const textsOf = (form) => Object.fromEntries(
+      ['name', ...OPTIONS, 'inputName'].map(
+          (option) => [option, text(form[member[option] ?? option])]));
   const input = (form) => {
     if ('counting' in form) return counting(size(form.counting), form.first);
     if ('hex' in form) {

@@ -78,7 +78,8 @@ export function runNative(args, input) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'wrap8x-npm-'));
   try {
     fs.writeFileSync(path.join(dir, 'input'), new Uint8Array(input));
-    const run = spawnSync(NATIVE, [...args, '-if', 'input', '-of', 'output'],
+    // Before the arguments, which may end with a name that is an option.
+    const run = spawnSync(NATIVE, ['-if', 'input', '-of', 'output', ...args],
                           { cwd: dir, encoding: 'buffer' });
     assert.equal(run.error, undefined, String(run.error));
     const output = path.join(dir, 'output');

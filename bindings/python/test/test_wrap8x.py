@@ -41,7 +41,8 @@ def run(program, arguments, directory, input_bytes):
     directory.mkdir(exist_ok=True)
     (directory / "input").write_bytes(input_bytes)
     output = directory / "output"
-    done = subprocess.run([program, *arguments, "-if", "input", "-of", "output"],
+    # Before the arguments, which may end with a name that is an option.
+    done = subprocess.run([program, "-if", "input", "-of", "output", *arguments],
                           cwd=directory, capture_output=True, check=False)
     written = output.read_bytes() if output.exists() else None
     return done.returncode, done.stdout, done.stderr, written
