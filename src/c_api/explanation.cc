@@ -11,10 +11,6 @@ Explanation explained(const char* reason, Words& words) {
   return {reason, words.take()};
 }
 
-uint32_t word_at(std::span<const uint8_t> file, uint32_t offset) {
-  return file[offset] | static_cast<uint32_t>(file[offset + 1]) << 8;
-}
-
 struct PartWords {
   FilePart part;
   const char* name;
@@ -45,13 +41,6 @@ const PartWords& words_of(FilePart part) {
     if (words.part == part) return words;
   }
   return PART_WORDS[0];
-}
-
-// "the payload", say, for a sentence.
-Words& in_sentence(Words& words, FilePart part) {
-  const std::string_view label = words_of(part).label;
-  return words << "the " << static_cast<char>(label[0] - 'A' + 'a')
-               << label.substr(1);
 }
 
 // The check that the decoder makes on a part, if any.
@@ -180,7 +169,7 @@ Words& cut_short(Words& words, const DecodeReport& report) {
       [](const DecodeReport::Part& part) { return part.present < part.size; });
   if (cut != report.parts.end()) {
     words << (cut->present == 0 ? ", and ends before " : ", and ends in ");
-    in_sentence(words, cut->part);
+    words << "the " << part_in_sentence(cut->part);
   }
   words << '.';
   if (report.expected == 0) {
@@ -329,8 +318,6 @@ Explanation success(const Conversion& conversion, const DecodeReport& report) {
   return explained("comment_cut", words);
 }
 
-// What the calculator takes in a name: capital letters, digits, and the
-// character that it stores as NAME_STORED_UNDERSCORE (θ on its screen).
 // The sentence of name_warning() on how the stored name came from the name
 // given, or nothing where they are the same.
 void how_stored(const std::string& typed, const std::string& stored,
@@ -340,11 +327,6 @@ void how_stored(const std::string& typed, const std::string& stored,
   const std::string kept_read_back = read_back(kept);
   words << "Stored as \"";
   words.readable(stored) << "\": ";
-  if (kept_read_back != stored) {
-    // Another argument taken for the name: see wrap8x_convert().
-    words << "not the name given.";
-    return;
-  }
   if (typed.size() > NAME_SIZE) {
     words << "a variable file keeps the first ";
     words.number(NAME_SIZE) << " bytes of a name";
@@ -522,6 +504,12 @@ std::string name_warning(const char* name, const std::string& stored,
 const char* part_name(FilePart part) { return words_of(part).name; }
 
 const char* part_label(FilePart part) { return words_of(part).label; }
+
+std::string part_in_sentence(FilePart part) {
+  std::string label = part_label(part);
+  label[0] = static_cast<char>(label[0] - 'A' + 'a');
+  return label;
+}
 
 std::vector<LaidOutPart> lay_out(std::span<const uint8_t> file,
                                  const DecodeReport& report) {

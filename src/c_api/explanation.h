@@ -69,6 +69,8 @@ std::string name_warning(const char* name, const std::string& stored,
 // as lay_out() gives them.
 const char* part_name(FilePart part);
 const char* part_label(FilePart part);
+// The label as a sentence says it after "the": "data-section length".
+std::string part_in_sentence(FilePart part);
 
 // The parts of `file` that the decoder's `report` lists, with the bytes after
 // the last of them as one part more: ignored after a good file, not read

@@ -86,10 +86,6 @@ bool begins_with(std::span<const uint8_t> bytes, std::string_view signature) {
   return text_of(bytes).substr(0, signature.size()) == signature;
 }
 
-uint32_t word_at(std::span<const uint8_t> bytes, size_t offset) {
-  return bytes[offset] | static_cast<uint32_t>(bytes[offset + 1]) << 8;
-}
-
 // The extension of a file's name, from its last dot on, in small letters;
 // empty where its last path component has none.
 std::string extension_of(std::string_view file_name) {
@@ -314,7 +310,7 @@ Notice foreign(const Foreign& what) {
   if (kind == "image") {
     return held(what.kind, what.title,
                 "It is a picture for a computer, not a program or a variable "
-                "for the calculator. The page does not turn images into "
+                "for the calculator. wrap8x does not turn images into "
                 "calculator pictures.",
                 "Choose the program's own file instead: its .8xp, or the "
                 ".bin of its bytes.");
@@ -332,7 +328,7 @@ Notice source(std::span<const uint8_t> bytes, const std::string& extension) {
   Words text;
   text << "It is named like a variable file (" << extension
        << ") but holds text, which begins \xE2\x80\x9C" << first_line(bytes, 32)
-       << "\xE2\x80\x9D. A calculator takes a program as tokens, and the page "
+       << "\xE2\x80\x9D. A calculator takes a program as tokens, and wrap8x "
           "does not turn text into tokens.";
   return held("source", "A program's source, not a variable file", text.take(),
               "Type the program in on the calculator, or paste the text into "
@@ -350,13 +346,6 @@ Notice misnamed(const std::string& extension) {
               text.take(),
               "If it came as a variable file, download it again. If it holds "
               "a program's bytes, wrap it.");
-}
-
-// A part as a sentence names it after "the": "data-section length".
-std::string in_sentence(FilePart part) {
-  std::string label = part_label(part);
-  label[0] = static_cast<char>(label[0] - 'A' + 'a');
-  return label;
 }
 
 // The length word that a part holds, and the payload's size that it gives.
@@ -417,7 +406,7 @@ Notice disagreeing(std::span<const uint8_t> file, const DecodeReport& report,
   }
   text << "Two of its lengths disagree. ";
   if (right != nullptr && wrong != nullptr) {
-    text << "The " << in_sentence(wrong->part) << " (offset ";
+    text << "The " << part_in_sentence(wrong->part) << " (offset ";
     for (const DecodeReport::Part& part : report.parts) {
       if (part.part == wrong->part) text.number(part.offset);
     }
@@ -425,12 +414,12 @@ Notice disagreeing(std::span<const uint8_t> file, const DecodeReport& report,
     text.number(wrong->value) << ", but the file's ";
     text.bytes(static_cast<int64_t>(file.size())) << " call for ";
     text.number(payload + overhead(wrong->part))
-        << "; the " << in_sentence(right->part) << ", ";
+        << "; the " << part_in_sentence(right->part) << ", ";
     text.number(right->value) << ", fits them.";
   } else {
-    text << "The " << in_sentence(lengths[0].part) << " says ";
+    text << "The " << part_in_sentence(lengths[0].part) << " says ";
     text.number(lengths[0].value)
-        << " and the " << in_sentence(lengths[1].part) << " says ";
+        << " and the " << part_in_sentence(lengths[1].part) << " says ";
     text.number(lengths[1].value) << ", and neither fits the file's ";
     text.bytes(static_cast<int64_t>(file.size())) << '.';
   }

@@ -1,48 +1,10 @@
 #include "json_writer.h"
 
+#include "utf8.h"
+
 namespace {
 
 constexpr uint32_t REPLACEMENT_CHARACTER = 0xFFFD;
-
-// The character that begins bytes[at], and how many bytes it takes. Where
-// they are not well-formed UTF-8, U+FFFD for the longest start of a
-// sequence that they hold (at least one byte).
-uint32_t decode_utf8(std::string_view bytes, size_t at, size_t& length) {
-  const auto lead = static_cast<uint8_t>(bytes[at]);
-  length = 1;
-  if (lead < 0x80) return lead;
-  // The bytes that follow the lead, and the range of the first of them:
-  // narrower after E0, ED, F0 and F4, which rules out overlong forms, the
-  // surrogates and code points past U+10FFFF.
-  size_t following = 0;
-  uint32_t code = 0;
-  uint8_t low = 0x80;
-  uint8_t high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    following = 1;
-    code = lead & 0x1FU;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    following = 2;
-    code = lead & 0x0FU;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    following = 3;
-    code = lead & 0x07U;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return REPLACEMENT_CHARACTER;
-  }
-  for (size_t i = 1; i <= following; ++i, low = 0x80, high = 0xBF) {
-    if (at + i >= bytes.size()) return REPLACEMENT_CHARACTER;
-    const auto byte = static_cast<uint8_t>(bytes[at + i]);
-    if (byte < low || byte > high) return REPLACEMENT_CHARACTER;
-    code = code << 6 | (byte & 0x3FU);
-    length = i + 1;
-  }
-  return code;
-}
 
 bool plain(char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; }
 
@@ -117,7 +79,9 @@ JsonWriter& JsonWriter::escaped(std::string_view bytes) {
       text_.append(bytes.substr(at, length));
       continue;
     }
-    const uint32_t code = decode_utf8(bytes, at, length);
+    const Utf8Char read = decode_utf8(bytes, at);
+    length = read.length;
+    const uint32_t code = read.valid ? read.code : REPLACEMENT_CHARACTER;
     if (code == '"' || code == '\\') {
       text_.push_back('\\');
       text_.push_back(static_cast<char>(code));

@@ -35,7 +35,9 @@
 #define WRAP8X_CODEC_VARIABLE_FILE_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "byte_buffer.h"
@@ -73,6 +75,14 @@ static_assert(DATA_SECTION_START == 55 && ENTRY_OVERHEAD == 17 &&
                   SHORT_ENTRY_OVERHEAD == 15 && DATA_SECTION_OVERHEAD == 19 &&
                   FILE_OVERHEAD == 76,
               "the layout above");
+
+// The word stored at `offset` of a file image (least significant byte
+// first), for a reader that looks at a file as it lies; the two bytes must
+// be there.
+[[nodiscard]] inline uint32_t word_at(std::span<const uint8_t> file,
+                                      size_t offset) {
+  return file[offset] | static_cast<uint32_t>(file[offset + 1]) << 8;
+}
 
 // The marker after the signature. Link software writes other values than 0
 // into its third byte, so a reader checks only the first
