@@ -954,7 +954,21 @@
     offerOffline();
     document.body.setAttribute('data-ready', 'true');
     performance.mark('wrap8x ready');
+    if (droppedEarly) choose(droppedEarly);
   }
+
+  // Files dropped while the module starts are not opened in place of the
+  // page: they are kept, and taken once it is ready.
+  let droppedEarly = null;
+  const keepEarly = (event) => {
+    if (module) return;
+    event.preventDefault();
+    if (event.type === 'drop' && event.dataTransfer?.files.length) {
+      droppedEarly = event.dataTransfer.files;
+    }
+  };
+  window.addEventListener('dragover', keepEarly);
+  window.addEventListener('drop', keepEarly);
 
   createWrap8x().then(start, (error) => {
     statusText.textContent = 'The page could not start its WebAssembly ' +

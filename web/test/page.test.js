@@ -258,10 +258,11 @@ async function fill(page, fields) {
 // checks that it is saved under the link's name.
 async function save(page, link) {
   const name = await link.getAttribute('download');
-  const [download] = await Promise.all([
-    page.waitForEvent('download'),
-    link.click(),
-  ]);
+  // The click's own wait is the shorter, so that a click that cannot be made
+  // says why, rather than the wait for a download that never began.
+  const downloading = page.waitForEvent('download', { timeout: 60000 });
+  await link.click({ timeout: 20000 });
+  const download = await downloading;
   const output = fs.readFileSync(await download.path());
   assert.equal(download.suggestedFilename(), name, 'the link names the file');
   await download.delete();
@@ -1267,6 +1268,34 @@ test('files dropped anywhere on the page are taken, one or three',
        // The one file's result is gone, and each file has its own.
        assert.equal(await page.isHidden('#download'), true);
        assert.equal(await page.locator('#results [data-result]').count(), 3);
+       await page.close();
+     });
+
+test('a file dropped while the module starts is taken once it is ready',
+     async () => {
+       const page = await context.newPage();
+       page.on('pageerror', (error) => problems.push(error.message));
+       // The module takes a second longer to start than it does.
+       await page.addInitScript(() => {
+         let made;
+         Object.defineProperty(window, 'createWrap8x', {
+           configurable: true,
+           set: (value) => { made = value; },
+           get: () => () => new Promise((resolve) => setTimeout(resolve, 1000))
+               .then(() => made()),
+         });
+       });
+       await page.goto(`${origin}/`);
+       await page.waitForFunction(() => document.readyState === 'complete');
+       assert.equal(await page.getAttribute('body', 'data-ready'), null,
+                    'dropped before the module is ready');
+       const file = support.nativeFile({ name: 'EARLY', type: 'prgm' },
+                                       support.counting(12));
+       await dropOn(page, [['EARLY.8xp', file]]);
+       assert.equal(page.url(), `${origin}/`, 'the page is still the page');
+       await page.waitForSelector('body[data-ready="true"]');
+       support.assertSameAsNative(await result(page),
+                                  { name: 'EARLY', mode: 'from' }, file);
        await page.close();
      });
 
