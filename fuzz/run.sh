@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs both fuzzers, each for SECONDS (default 30), in the fuzz build.
+# Runs the fuzzers, each for SECONDS (default 30), in the fuzz build.
 #   cmake --workflow --preset fuzz && fuzz/run.sh 600
 # Seeds are variable files made by the built wrap8x, written into the build
 # tree afresh each run; what the fuzzers find worth keeping stays in
@@ -17,9 +17,9 @@ seeds=$build/fuzz-seeds
 # and the bounds that matter lie far beyond that.
 max_len=70000
 rm -rf "$seeds"
-mkdir -p "$seeds/decode" "$seeds/round_trip" "$seeds/payloads" \
-         "$build/fuzz-artifacts" \
-         "$build/fuzz-corpus/decode" "$build/fuzz-corpus/round_trip"
+mkdir -p "$seeds/decode" "$seeds/round_trip" "$seeds/c_api" "$seeds/payloads" \
+         "$build/fuzz-artifacts" "$build/fuzz-corpus/decode" \
+         "$build/fuzz-corpus/round_trip" "$build/fuzz-corpus/c_api"
 
 # payload N: a file of N bytes of text, for the inputs at the limits.
 payload() {
@@ -62,7 +62,15 @@ for n in 65460 65461 65536; do
   round_trip_seed "payload_$n" "$n bytes" "$(payload $n)"
 done
 
-for fuzzer in decode round_trip; do
+# The C API: a first byte that chooses the direction (bit 0 for from), then
+# the name, the type, the comment and the input's name, each a length byte
+# (15 for none) and its bytes, then the input.
+c=$seeds/c_api
+{ printf '\x01\x05HELLO\x0f\x0f\x09HELLO.8xp'; cat "$d/default.8xp"; } >"$c/extract"
+{ printf '\x00\x01A\x04prgm\x02hi\x08GAME.8xp'; printf 'PK\x03\x04'; } >"$c/wrap_zip"
+{ printf '\x01\x01G\x0f\x0f\x0f'; cat "$d/short.8xp"; } >"$c/short_entry"
+
+for fuzzer in decode round_trip c_api; do
   echo "== ${fuzzer}_fuzzer for ${seconds}s"
   "$build/${fuzzer}_fuzzer" -max_total_time="$seconds" -max_len=$max_len \
     -print_final_stats=1 -artifact_prefix="$build/fuzz-artifacts/${fuzzer}-" \
