@@ -143,7 +143,7 @@ Attempt write_once(const std::string& path, const uint8_t* data, size_t size,
   Place place;
   if (open_place(path, &place)) return Attempt::FAILED;
   Existing existing;
-  if (open_existing(place, path, &existing)) return Attempt::FAILED;
+  if (open_existing(place, &existing)) return Attempt::FAILED;
   *standard_output = existing.standard_output;
   switch (existing.kind) {
     case Kind::NOTHING:
@@ -168,8 +168,8 @@ Attempt write_once(const std::string& path, const uint8_t* data, size_t size,
     const Attempt attempt = replace(place, &existing, data, size);
     if (attempt != Attempt::IN_PLACE) return attempt;
     // Closed for a rename that was refused: opened again, as `>` would.
-    if (!existing.file.valid() && (open_existing(place, path, &existing) ||
-                                   existing.kind != Kind::REGULAR)) {
+    if (!existing.file.valid() &&
+        (open_existing(place, &existing) || existing.kind != Kind::REGULAR)) {
       return Attempt::FAILED;
     }
   }

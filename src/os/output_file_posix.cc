@@ -292,8 +292,7 @@ Error open_place(const std::string& path, Place* place) {
   return {};
 }
 
-Error open_existing(const Place& place, const std::string&,
-                    Existing* existing) {
+Error open_existing(const Place& place, Existing* existing) {
   const int directory = fd_of(place.directory);
   const char* name = place.name.c_str();
   struct stat entry;

@@ -85,11 +85,9 @@ struct Existing {
   uint32_t mode = 0;
 };
 
-// Fills `existing` for the name of `place` (`path` as the caller gave it).
-// An error only where the system refuses the open or cannot tell what is
-// there.
-[[nodiscard]] Error open_existing(const Place& place, const std::string& path,
-                                  Existing* existing);
+// Fills `existing` for the name of `place`. An error only where the system
+// refuses the open or cannot tell what is there.
+[[nodiscard]] Error open_existing(const Place& place, Existing* existing);
 
 // The place where the system found the open file, through the links of the
 // path that led to it: the directory that its name is in.

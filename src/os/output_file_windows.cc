@@ -283,8 +283,7 @@ Error open_place(const std::string& path, Place* place) {
   return place->directory.valid() ? Error{} : last_error();
 }
 
-Error open_existing(const Place& place, const std::string&,
-                    Existing* existing) {
+Error open_existing(const Place& place, Existing* existing) {
   std::wstring path;
   if (Error error = path_in(place, place.name, &path)) return error;
   // The name's own attributes, a link's included: it is not followed.
