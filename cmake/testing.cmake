@@ -10,6 +10,14 @@ include(CTest)
 if(BUILD_TESTING)
   set(WRAP8X_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/corpus/real"
       CACHE PATH "Directory of real variable files with a MANIFEST.tsv")
+  # The Chromium that the page's and the npm package's browser tests drive.
+  if(EMSCRIPTEN)
+    find_program(WRAP8X_CHROMIUM NAMES chromium chromium-browser
+                 DOC "The Chromium that the browser tests drive")
+    if(NOT WRAP8X_CHROMIUM)
+      set(WRAP8X_CHROMIUM /usr/bin/chromium)
+    endif()
+  endif()
   # A skipped test says why where the run ends: ctest runs
   # cmake/skip_reasons.cmake after the tests, on the JUnit file that the test
   # presets ask for (CMakePresets.json), removed before each run so that a
