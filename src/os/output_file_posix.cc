@@ -53,8 +53,9 @@ static_assert(std::atomic<const char*>::is_always_lock_free &&
                   std::atomic<int>::is_always_lock_free,
               "the signal handler may only touch lock-free atomics");
 
-// What each signal did before the handler took it over.
+// What each signal did before the handler took it over, and which it took.
 struct sigaction previous_actions[SIGNAL_COUNT];
+bool taken_over[SIGNAL_COUNT];
 
 void remove_pending_temp(int signal_number) {
   const char* name = pending_name.exchange(nullptr);
@@ -66,15 +67,12 @@ void remove_pending_temp(int signal_number) {
   raise(signal_number);
 }
 
-// Installed at the first named temporary file, once: for each signal whose
+// Installed while a named temporary file exists: for each signal whose
 // default action ends the process (SIGKILL cannot be caught), but those
 // that the caller ignores (nohup, say). While it runs, every signal is
 // held, so that a second one cannot end the process before the file is
 // gone.
 void install_cleanup_handler() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
   struct sigaction action = {};
   action.sa_handler = remove_pending_temp;
   sigfillset(&action.sa_mask);
@@ -87,10 +85,21 @@ void install_cleanup_handler() {
     }
     // The C library refuses those that it keeps for itself.
     struct sigaction& old = previous_actions[signal_number];
-    if (sigaction(signal_number, &action, &old) == 0 &&
-        old.sa_handler == SIG_IGN) {
+    if (sigaction(signal_number, &action, &old) != 0) continue;
+    if (old.sa_handler == SIG_IGN) {
       sigaction(signal_number, &old, nullptr);
+    } else {
+      taken_over[signal_number] = true;
     }
+  }
+}
+
+// Gives each signal back what it did before, once no named file is left.
+void remove_cleanup_handler() {
+  for (int signal_number = 1; signal_number < SIGNAL_COUNT; ++signal_number) {
+    if (!taken_over[signal_number]) continue;
+    sigaction(signal_number, &previous_actions[signal_number], nullptr);
+    taken_over[signal_number] = false;
   }
 }
 
@@ -264,6 +273,7 @@ Error check_renames(int directory) {
 void forget_pending(Temp* temp) {
   pending_name = nullptr;
   temp->named = false;
+  remove_cleanup_handler();
 }
 
 }  // namespace
