@@ -49,6 +49,7 @@ tools/check_package.sh "$tgz" --build-dir build
 tools/check_package.sh "$tgz_arm64" --build-dir build-arm64
 tools/check_package.sh "$zip" --build-dir build-windows
 tools/check_package.sh "$web_zip" --build-dir build
+tools/check_wheel.sh "$wheel"
 lintian --fail-on error,warning --display-info "$deb" "$deb_arm64"
 # No home page while project() has none, and a Maintainer that says there
 # is no address.
