@@ -1,7 +1,9 @@
 // Writes the package's index.d.ts from index.d.ts.in, with the values of
 // -type as the built module's wrap8x_describe() gives them, so that the
 // declarations follow the core without restating it.
-//   node make_declarations.js PACKAGE_DIR TEMPLATE OUTPUT
+// An ES module by its name: Node.js 18, Debian 12's, reads a .js file
+// outside a package marked "type": "module" as CommonJS.
+//   node make_declarations.mjs PACKAGE_DIR TEMPLATE OUTPUT
 import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
