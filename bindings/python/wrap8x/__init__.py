@@ -112,7 +112,11 @@ def _text(value: Any, what: str) -> bytes:
     """A text as an argument of the command line: its bytes, without the
     zero byte that ends it."""
     if isinstance(value, str):
-        data = value.encode("utf-8")
+        try:
+            data = value.encode("utf-8")
+        except UnicodeEncodeError as error:
+            raise ValueError(f"{what} holds a lone surrogate (U+{ord(value[error.start]):04X} at "
+                             f"{error.start}), which UTF-8 cannot encode") from None
     elif isinstance(value, (bytes, bytearray, memoryview)):
         data = bytes(value)
     else:
@@ -155,6 +159,22 @@ def _checked(answer: Dict[str, Any]) -> None:
         raise ConversionError(answer["status"], answer["reason"], answer["detail"])
 
 
+def _archived(value: Any) -> bytes:
+    """-mem arc or ram, for True or False alone: any other value, even one
+    that Python takes for true, is a mistake."""
+    if not isinstance(value, bool):
+        raise TypeError(f"archived must be True or False, not {type(value).__name__}")
+    return _MEM[value]
+
+
+def _version(value: Any) -> bytes:
+    """The -version text of an integer of any size. The command line reads a
+    number's decimal digits modulo 2**32 (parse_decimal), so that the
+    remainder gives what the whole number would: its text is short however
+    large the number, where Python writes no int of more than 4,300 digits."""
+    return str(operator.index(value) % 2**32).encode("ascii")
+
+
 def wrap(payload: Buffer, name: Text, *, type: TypeWord = DEFAULT_TYPE,
          archived: bool = False, version: int = 0, comment: Text = b"") -> bytes:
     """The variable file that `wrap8x NAME -type TYPE -mem ram|arc -version
@@ -165,8 +185,7 @@ def wrap(payload: Buffer, name: Text, *, type: TypeWord = DEFAULT_TYPE,
     ValueError for a text with a zero byte."""
     answer, output = _convert(
         payload, name=_text(name, "name"), type=_text(type, "type"),
-        mem=_MEM[bool(archived)],
-        version=str(operator.index(version)).encode("ascii"),
+        mem=_archived(archived), version=_version(version),
         comment=_text(comment, "comment"))
     _checked(answer)
     return output
