@@ -3,6 +3,7 @@
 // through the native wrap8x, which must agree byte for byte, line for line
 // and field for field.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import test from 'node:test';
 
 import { ConversionError, load } from 'wrap8x';
@@ -208,4 +209,49 @@ test('texts of any size convert, or fail saying why, and print nothing', () => {
       expectUsable();
     }
   }
+});
+
+// The members that the package's declarations and README give inspect()'s
+// result (bindings/result.json), which the C API's JSON must hold, no more
+// and no fewer, of the types said.
+const { records } = JSON.parse(fs.readFileSync(process.env.WRAP8X_RESULT, 'utf8'));
+const RECORDS = Object.fromEntries(records.map((record) => [record.name, record]));
+
+function expectDeclared(value, type, where) {
+  const optional = /^(.*) \| None$/.exec(type);
+  if (optional) {
+    if (value !== null) expectDeclared(value, optional[1], where);
+    return;
+  }
+  const listed = /^list\[(.*)\]$/.exec(type);
+  if (listed) {
+    assert.ok(Array.isArray(value), where);
+    value.forEach((item, i) => expectDeclared(item, listed[1], `${where}[${i}]`));
+    return;
+  }
+  const record = RECORDS[type];
+  if (record) {
+    assert.deepEqual(Object.keys(value).sort(),
+                     record.members.map((member) => member.name).sort(), where);
+    for (const member of record.members) {
+      expectDeclared(value[member.name], member.type, `${where}.${member.name}`);
+    }
+    return;
+  }
+  const kinds = { int: 'number', str: 'string', bool: 'boolean' };
+  assert.equal(typeof value, kinds[type], where);
+  if (type === 'int') assert.ok(Number.isInteger(value), where);
+}
+
+test('inspect() gives the members that its declarations say', () => {
+  const good = wrap8x.wrap(Uint8Array.of(1, 2, 3), { name: 'A', comment: 'c' });
+  const lengths = good.slice();
+  lengths[53] += 1;
+  const results = [good, lengths, good.subarray(0, 40), Uint8Array.of(0x50, 0x4b, 3, 4),
+                   new Uint8Array(0), Uint8Array.from([...good, 7])].map((data) => wrap8x.inspect(data));
+  results.forEach((result, i) => expectDeclared(result, 'Inspection', `inspect() of file ${i}`));
+  // Each record was met: the fields of a good file, the parts whose lengths
+  // disagree.
+  assert.ok(results.some((result) => result.fields !== null));
+  assert.ok(results.some((result) => result.notice?.marked.length > 0));
 });

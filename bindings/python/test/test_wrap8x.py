@@ -13,6 +13,7 @@ import os
 import shutil
 import subprocess
 import sys
+import typing
 from pathlib import Path
 
 import pytest
@@ -243,3 +244,38 @@ def test_texts_of_any_size_convert(option, tmp_path, capfd):
     huge = passed | {option: "x" * (32 << 20)}
     assert wrap8x.wrap(b"\x05", huge["name"], comment=huge["comment"]) == written
     assert capfd.readouterr() == ("", "")
+
+
+def expect_declared(value, hint, where):
+    """VALUE is of HINT, a type of the package's typed dictionaries, with
+    the members they declare, no more and no fewer."""
+    if typing.get_origin(hint) is typing.Union:
+        if value is None:
+            assert type(None) in typing.get_args(hint), where
+            return
+        hint = next(arg for arg in typing.get_args(hint) if arg is not type(None))
+    if typing.get_origin(hint) is list:
+        assert isinstance(value, list), where
+        for i, item in enumerate(value):
+            expect_declared(item, typing.get_args(hint)[0], f"{where}[{i}]")
+    elif typing.is_typeddict(hint):
+        hints = typing.get_type_hints(hint)
+        assert sorted(value) == sorted(hints), where
+        for key, member in hints.items():
+            expect_declared(value[key], member, f"{where}.{key}")
+    else:
+        assert isinstance(value, hint) and isinstance(value, bool) == (hint is bool), where
+
+
+def test_inspect_gives_the_members_its_types_declare():
+    good = wrap8x.wrap(b"\x01\x02\x03", "A", comment="c")
+    lengths = bytearray(good)
+    lengths[53] += 1
+    results = [wrap8x.inspect(data) for data in (good, lengths, good[:40], b"PK\x03\x04", b"",
+                                                 good + b"\x07")]
+    for i, result in enumerate(results):
+        expect_declared(result, wrap8x.Inspection, f"inspect() of file {i}")
+    # Each record was met: the fields of a good file, the parts whose
+    # lengths disagree.
+    assert any(result["fields"] is not None for result in results)
+    assert any(result["notice"] and result["notice"]["marked"] for result in results)
