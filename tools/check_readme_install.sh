@@ -4,7 +4,8 @@
 # the archive but its README, licence and HTML manual, each once and byte
 # for byte, with the archive's executable as the one executable, and that
 # it runs; then runs the README's commands that uninstall it, and checks
-# that they leave no file and no folder of wrap8x's behind.
+# that they leave no file and no folder of wrap8x's behind, and no folder
+# that a minimal Debian 12 lacks.
 #
 #   tools/check_readme_install.sh ARCHIVE
 #
@@ -18,7 +19,10 @@ name=$(basename "$archive" .tar.gz)
 root=$scratch/root
 download=$scratch/download
 unpacked=$scratch/unpacked
-mkdir -p "$root/usr/local" "$root/etc" "$download" "$unpacked"
+# The folders of a minimal Debian 12's /usr/local (base-files makes them).
+mkdir -p "$root"/usr/local/{bin,etc,games,include,lib,man,sbin,share/man,src} "$root/etc" \
+  "$download" "$unpacked"
+before=$(cd "$root" && find . -type d | LC_ALL=C sort)
 cp "$archive" "$download/"
 tar -xzf "$archive" -C "$unpacked" --strip-components=1
 
@@ -76,8 +80,9 @@ program=$(cd "$root" && find . -type f -perm 755)
 (bash -e "$scratch/uninstall.sh") || fail "the README's uninstall commands failed"
 left=$(cd "$root" && find . -type f)
 [ -z "$left" ] || fail "the README's uninstall commands left: $left"
-# Only the folders that hold nothing of wrap8x's may stay: those that
-# install -D made on the way (a system has most of them already).
 left=$(cd "$root" && find . -depth -type d -name wrap8x)
 [ -z "$left" ] || fail "the README's uninstall commands left wrap8x's folders: $left"
+# Nor a folder that the install made, emptied.
+left=$(comm -13 <(printf '%s\n' "$before") <(cd "$root" && find . -type d | LC_ALL=C sort))
+[ -z "$left" ] || fail "the README's uninstall commands left these empty folders: $left"
 echo "$check: the README's commands install the archive and uninstall it"

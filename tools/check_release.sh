@@ -4,9 +4,10 @@
 # SHA256SUMS covers every package and holds; the bill of materials lists
 # what git tracks; each archive holds what its build's install rules say
 # (the .debs were checked so by tools/build_deb.sh as they were made); the
-# .debs pass lintian with no error and no warning, with the fields that
-# project() and debian/control give, the arm64 one depending on the host's
-# packages; the .deb's program is linked with the shared libraries and the
+# web zip holds the whole page; the wheel's ELF files run where its tag
+# says; the .debs pass lintian with no error and no warning, with the fields
+# that project() and debian/control give, the arm64 one depending on the
+# host's packages; the .deb's program is linked with the shared libraries and the
 # archives' statically, each for its processor; the aarch64 program gives
 # the x86-64 one's bytes; the CMake package, the README's make rules and its
 # install and uninstall commands work against the unpacked archives.
@@ -49,6 +50,10 @@ tools/check_package.sh "$tgz" --build-dir build
 tools/check_package.sh "$tgz_arm64" --build-dir build-arm64
 tools/check_package.sh "$zip" --build-dir build-windows
 tools/check_package.sh "$web_zip" --build-dir build
+# The zipped page whole, as its service worker lists it.
+unzip -q "$web_zip" -d "$scratch/web"
+tools/check_page_files.sh "$scratch/web/wrap8x-$version-web"
+tools/check_wheel.sh "$wheel"
 lintian --fail-on error,warning --display-info "$deb" "$deb_arm64"
 # No home page while project() has none, and a Maintainer that says there
 # is no address.

@@ -6,7 +6,7 @@
 #   wrap8x-<version>-linux-x86_64.tar.gz, ...-web.zip       the package workflow
 #   wrap8x-<version>-linux-aarch64.tar.gz                   the arm64 preset
 #   wrap8x-<version>-win64.zip                              the windows preset
-#   wrap8x-<version>-py3-none-<platform>.whl                the python preset
+#   wrap8x-<version>-py3-none-manylinux_...whl              the python preset
 #   wrap8x-<version>.tgz                                    the npm preset
 #   wrap8x-<version>.spdx                                   tools/make_sbom.sh
 #   SHA256SUMS                                             every file above
@@ -14,11 +14,12 @@
 #   tools/make_release.sh OUT_DIR
 #
 # Run it in a clean clone or a fresh `git archive` tree. It builds what it
-# needs without the tests (the workflows run those): the page unless
-# build-web/web holds one already, the archives in the presets' folders,
+# needs without the tests (the workflows run those): the page (or what
+# build-web/ lacks of it), the archives in the presets' folders,
 # the .debs in clean copies of the tree (tools/build_deb.sh; the amd64 one
 # runs the suite unless DEB_BUILD_OPTIONS holds nocheck). The tools it
-# needs are listed in CONTRIBUTING.md, under Packages.
+# needs, and what it takes from the npm registry, are listed in
+# CONTRIBUTING.md, under Packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:?output folder}
@@ -36,10 +37,15 @@ tools/make_sbom.sh . "$out/wrap8x-$version.spdx"
 tools/build_deb.sh . "$out"
 tools/build_deb.sh --arch arm64 . "$out"
 
-if [ ! -f build-web/web/index.html ]; then
+# The page, built, or brought up to date where an earlier build of it (a
+# run that failed or was cut short, say) left it: ninja makes again what is
+# missing. Configured without its tests where it was not configured whole.
+# Only a whole page is zipped.
+if [ ! -f build-web/build.ninja ]; then
   cmake --preset web -DWRAP8X_WEB_TESTS=OFF
-  cmake --build --preset web
 fi
+cmake --build --preset web
+tools/check_page_files.sh build-web/web
 cmake --workflow --preset package
 cmake --preset arm64
 cmake --build --preset arm64 --target wrap8x wrap8x_archive_top

@@ -88,7 +88,7 @@ function wrap8xConvert(options, input) {
 }
 
 // Nothing in the C API can say why a call ran out of memory: the answer is
-// the outcome "failed", with nothing more to say.
+// the outcome "failed", with the reason "out_of_memory".
 function wrap8xOutOfMemory() {
   var core = Module['describe']();
   var failed = core.outcomes.filter(function (o) {
@@ -97,7 +97,10 @@ function wrap8xOutOfMemory() {
   return {
     outcome: failed.number, outcome_word: failed.word, status: failed.status,
     notice: null,
-    reason: '', detail: '', direction: '', file_name: '', output_length: 0,
+    reason: 'out_of_memory',
+    detail: 'The texts given are too long for the memory that this ' +
+        'module may take: give shorter ones.',
+    direction: '', file_name: '', output_length: 0,
     fields: null, name_warning: '', parts: [], limits: core.limits,
     output: new Uint8Array(0),
   };

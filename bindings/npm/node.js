@@ -2,12 +2,12 @@
 import { readFile } from 'node:fs/promises';
 
 import createWrap8x from './wrap8x.js';
-import { overModule } from './wrap8x_package.js';
+import { overModule, SILENT } from './wrap8x_package.js';
 
 export { ConversionError } from './wrap8x_package.js';
 
 /** An instance of wrap8x, ready to convert. */
 export async function load() {
   const wasmBinary = await readFile(new URL('./wrap8x.wasm', import.meta.url));
-  return overModule(await createWrap8x({ wasmBinary }));
+  return overModule(await createWrap8x({ wasmBinary, ...SILENT }));
 }

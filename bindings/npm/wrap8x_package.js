@@ -4,6 +4,12 @@
 // command line's, the C API judges them, and its result is read as it
 // comes. index.js and node.js make the instance, each in its own way.
 
+// What the module would print, which is nothing that the host's user is to
+// read: where a conversion runs out of memory, its "Aborted()", for a call
+// that the package answers with a ConversionError all the same.
+const ignore = () => {};
+export const SILENT = { print: ignore, printErr: ignore };
+
 /** A conversion that the wrap8x program would end with a failure. */
 export class ConversionError extends Error {
   constructor(status, reason, detail) {
@@ -30,7 +36,9 @@ function bytesOf(value, what) {
                       `view of one, not ${kindOf(value)}`);
 }
 
-// A text as an argument of the command line (undefined: not given).
+// A text as an argument of the command line (undefined: not given), which
+// the module takes as UTF-8: a lone surrogate has no UTF-8, and would come
+// out as other bytes.
 function textOf(value, what) {
   if (value === undefined) return undefined;
   if (typeof value !== 'string') {
@@ -40,20 +48,39 @@ function textOf(value, what) {
     throw new RangeError(`${what} holds a NUL character, which no command ` +
                          'line can pass');
   }
+  const lone = /[\uD800-\uDFFF]/u.exec(value);
+  if (lone) {
+    const unit = lone[0].charCodeAt(0).toString(16).toUpperCase();
+    throw new RangeError(`${what} holds a lone surrogate (U+${unit} at ` +
+                         `${lone.index}), which UTF-8 cannot encode`);
+  }
   return value;
 }
 
-// The -version text of an integer, in decimal digits however large.
+// The -version text of an integer of any size. The command line reads a
+// number's decimal digits modulo 2^32 (parse_decimal), so that the remainder
+// gives what the whole number would: its text is short however large the
+// number.
 function versionOf(value) {
   if (value === undefined) return undefined;
-  if (typeof value === 'bigint') return value.toString();
+  if (typeof value === 'bigint') return BigInt.asUintN(32, value).toString();
   if (typeof value !== 'number') {
     throw new TypeError(`version must be a number, not ${kindOf(value)}`);
   }
   if (!Number.isInteger(value)) {
     throw new RangeError(`version must be an integer, not ${value}`);
   }
-  return BigInt(value).toString();
+  return BigInt.asUintN(32, BigInt(value)).toString();
+}
+
+// -mem arc or ram, for true or false alone: any other value, even one that
+// JavaScript takes for true, is a mistake.
+function archivedOf(value, MEM) {
+  if (value === undefined) return undefined;
+  if (typeof value !== 'boolean') {
+    throw new TypeError(`archived must be true or false, not ${kindOf(value)}`);
+  }
+  return MEM[value];
 }
 
 // The name of the variable in the C API's view of an extraction, from which
@@ -100,7 +127,7 @@ export function overModule(module) {
       return checked(module.convert({
         name: textOf(name, 'name'),
         type: textOf(type, 'type'),
-        mem: archived === undefined ? undefined : MEM[Boolean(archived)],
+        mem: archivedOf(archived, MEM),
         version: versionOf(version),
         comment: textOf(comment, 'comment'),
       }, input)).output;

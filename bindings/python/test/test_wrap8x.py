@@ -13,6 +13,7 @@ import os
 import shutil
 import subprocess
 import sys
+import typing
 from pathlib import Path
 
 import pytest
@@ -203,3 +204,78 @@ def test_real_file(row, tmp_path):
         int(row["type"]), int(row["version"]), payload_length)
     assert variable.archived == (int(row["flag"], 16) != 0)
     assert all(part["check"] != 0 for part in result["parts"])
+
+
+@pytest.mark.parametrize("options, error, words", [
+    ({"archived": "no"}, TypeError, "archived"),
+    ({"archived": 1}, TypeError, "archived"),
+    ({"archived": None}, TypeError, "archived"),
+    ({"name": "\ud800BC"}, ValueError, "surrogate"),
+    ({"comment": "made\udfff"}, ValueError, "surrogate"),
+    ({"type": "prgm\ud83d"}, ValueError, "surrogate"),
+], ids=repr)
+def test_wrong_arguments_raise(options, error, words):
+    options = {"name": "OK", **options}
+    name = options.pop("name")
+    with pytest.raises(error, match=words):
+        wrap8x.wrap(b"\x01", name, **options)
+    expect_usable()
+
+
+# Python reads and writes no int of more than 4,300 digits in decimal: each
+# number beside the text that the command line is given.
+@pytest.mark.parametrize("digits, number", [
+    ("1" + "0" * 5000, 10**5000), ("-" + "9" * 6000, -(10**6000 - 1)),
+    ("4294967301", 2**32 + 5), ("-1", -1), ("255", 255),
+], ids=lambda given: f"{len(given)} digits" if isinstance(given, str) else "")
+def test_a_version_of_any_size_is_the_command_lines(digits, number, tmp_path):
+    written = expect_program(["V", "-version", digits], b"\x01\x02", SUCCEEDED, tmp_path)
+    assert wrap8x.wrap(b"\x01\x02", "V", version=number) == written
+
+
+@pytest.mark.parametrize("option", ["name", "comment"])
+def test_texts_of_any_size_convert(option, tmp_path, capfd):
+    # The program takes an argument of up to 128 KiB on Linux, and keeps as
+    # much of it as the field holds; the package, a text of any size.
+    passed = {"name": "NAME", "comment": "C"} | {option: "x" * 100_000}
+    written = expect_program([passed["name"], "-comment", passed["comment"]], b"\x05", SUCCEEDED,
+                             tmp_path)
+    capfd.readouterr()
+    huge = passed | {option: "x" * (32 << 20)}
+    assert wrap8x.wrap(b"\x05", huge["name"], comment=huge["comment"]) == written
+    assert capfd.readouterr() == ("", "")
+
+
+def expect_declared(value, hint, where):
+    """VALUE is of HINT, a type of the package's typed dictionaries, with
+    the members they declare, no more and no fewer."""
+    if typing.get_origin(hint) is typing.Union:
+        if value is None:
+            assert type(None) in typing.get_args(hint), where
+            return
+        hint = next(arg for arg in typing.get_args(hint) if arg is not type(None))
+    if typing.get_origin(hint) is list:
+        assert isinstance(value, list), where
+        for i, item in enumerate(value):
+            expect_declared(item, typing.get_args(hint)[0], f"{where}[{i}]")
+    elif typing.is_typeddict(hint):
+        hints = typing.get_type_hints(hint)
+        assert sorted(value) == sorted(hints), where
+        for key, member in hints.items():
+            expect_declared(value[key], member, f"{where}.{key}")
+    else:
+        assert isinstance(value, hint) and isinstance(value, bool) == (hint is bool), where
+
+
+def test_inspect_gives_the_members_its_types_declare():
+    good = wrap8x.wrap(b"\x01\x02\x03", "A", comment="c")
+    lengths = bytearray(good)
+    lengths[53] += 1
+    results = [wrap8x.inspect(data) for data in (good, lengths, good[:40], b"PK\x03\x04", b"",
+                                                 good + b"\x07")]
+    for i, result in enumerate(results):
+        expect_declared(result, wrap8x.Inspection, f"inspect() of file {i}")
+    # Each record was met: the fields of a good file, the parts whose
+    # lengths disagree.
+    assert any(result["fields"] is not None for result in results)
+    assert any(result["notice"] and result["notice"]["marked"] for result in results)

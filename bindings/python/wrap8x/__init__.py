@@ -7,7 +7,7 @@ and back, made by the same code as the wrap8x program.
     b'\\xef{'
 
 This module only moves arguments and bytes across to the C API of
-libwrap8x.so (src/c_api/c_api.h) and reads its one JSON result: every rule,
+libwrap8x.so and reads its one JSON result: every rule,
 word and limit (the types, the checks, the status lines and the reasons) is
 the C API's, which is the command line's own code.
 """
@@ -21,9 +21,11 @@ import os
 from dataclasses import dataclass
 from typing import Any, Dict, Optional, Tuple, Union
 
+from ._result import Fields, FieldText, Inspection, Limits, Marked, Notice, Part
 from ._words import DEFAULT_TYPE, TypeWord
 
-__all__ = ["ConversionError", "TypeWord", "Variable", "describe", "extract", "inspect", "wrap"]
+__all__ = ["ConversionError", "FieldText", "Fields", "Inspection", "Limits", "Marked", "Notice",
+           "Part", "TypeWord", "Variable", "describe", "extract", "inspect", "wrap"]
 
 #: A text as the command line takes it: str (stored as UTF-8) or bytes.
 Text = Union[str, bytes]
@@ -112,7 +114,11 @@ def _text(value: Any, what: str) -> bytes:
     """A text as an argument of the command line: its bytes, without the
     zero byte that ends it."""
     if isinstance(value, str):
-        data = value.encode("utf-8")
+        try:
+            data = value.encode("utf-8")
+        except UnicodeEncodeError as error:
+            raise ValueError(f"{what} holds a lone surrogate (U+{ord(value[error.start]):04X} at "
+                             f"{error.start}), which UTF-8 cannot encode") from None
     elif isinstance(value, (bytes, bytearray, memoryview)):
         data = bytes(value)
     else:
@@ -155,18 +161,35 @@ def _checked(answer: Dict[str, Any]) -> None:
         raise ConversionError(answer["status"], answer["reason"], answer["detail"])
 
 
+def _archived(value: Any) -> bytes:
+    """-mem arc or ram, for True or False alone: any other value, even one
+    that Python takes for true, is a mistake."""
+    if not isinstance(value, bool):
+        raise TypeError(f"archived must be True or False, not {type(value).__name__}")
+    return _MEM[value]
+
+
+def _version(value: Any) -> bytes:
+    """The -version text of an integer of any size. The command line reads a
+    number's decimal digits modulo 2**32 (parse_decimal), so that the
+    remainder gives what the whole number would: its text is short however
+    large the number, where Python writes no int of more than 4,300 digits."""
+    return str(operator.index(value) % 2**32).encode("ascii")
+
+
 def wrap(payload: Buffer, name: Text, *, type: TypeWord = DEFAULT_TYPE,
          archived: bool = False, version: int = 0, comment: Text = b"") -> bytes:
     """The variable file that `wrap8x NAME -type TYPE -mem ram|arc -version
     VERSION -comment COMMENT` makes of `payload`: its bytes, as the program
     writes them. type is one of TypeWord, the values of -type. Raises
     ConversionError where the program fails (a payload too large, a type
-    that is none), TypeError for an argument of another type, and
-    ValueError for a text with a zero byte."""
+    that is none), TypeError for an argument of another type (archived
+    takes True or False alone), and ValueError for a text with a zero byte
+    or a lone surrogate. version is an int of any size, of which the file
+    stores the low 8 bits."""
     answer, output = _convert(
         payload, name=_text(name, "name"), type=_text(type, "type"),
-        mem=_MEM[bool(archived)],
-        version=str(operator.index(version)).encode("ascii"),
+        mem=_archived(archived), version=_version(version),
         comment=_text(comment, "comment"))
     _checked(answer)
     return output
@@ -197,10 +220,12 @@ def extract(data: Buffer) -> Variable:
         archived=bool(fields["archived"]), payload=payload)
 
 
-def inspect(data: Buffer) -> Dict[str, Any]:
-    """The C API's JSON result of `wrap8x -mode from` on any bytes, valid or
-    not, without raising ConversionError: the outcome and its status line,
-    the reason and its words, the fields, and the file laid out part by part
-    with the offset, size and check of each (c_api.h documents every
-    member). TypeError for data that is not bytes-like."""
-    return _read(data)[0]
+def inspect(data: Buffer) -> Inspection:
+    """What `wrap8x -mode from` finds in any bytes, valid or not, without
+    raising ConversionError: the outcome and its status line, the reason and
+    its words, the fields, and the file laid out part by part with the
+    offset, size and check of each. Inspection's docstring says every
+    member (help(wrap8x.Inspection)). TypeError for data that is not
+    bytes-like."""
+    answer: Inspection = _read(data)[0]  # type: ignore[assignment]
+    return answer
