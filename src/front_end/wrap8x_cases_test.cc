@@ -41,7 +41,7 @@ std::string not_passed(const std::string& directory,
   // program's path and the redirections.
   const size_t length = wrap8x_command(args).size() + directory.size() +
                         wrap8x_path().size() + 100;
-  if (length > LONGEST_COMMAND) return "a command line longer than it passes";
+  if (length > LONGEST_COMMAND) return "a command line this long";
   if (ON_WINDOWS && !std::all_of(args.begin(), args.end(), utf8)) {
     return "arguments that are not Unicode text";
   }
