@@ -1018,9 +1018,11 @@ test('each case that the page can say gives on the page what it must',
            } else {
              assert.equal(shown.file_name, null);
            }
-           if ('detail' in c.result) {
-             assert.equal(await page.textContent('#detail'), c.result.detail);
-           }
+           // The words the case gives, or else the module's.
+           const said = wrap8x.convert(
+               optionsOfFields(fieldsFor(c.options), file), c.input);
+           assert.equal(await page.textContent('#detail'),
+                        c.result.detail ?? said.detail);
            assert.equal(await page.textContent('#name-warning'),
                         c.result.name_warning);
            if (c.result.notice) {
