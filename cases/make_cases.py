@@ -306,20 +306,23 @@ class Writer:
         return path
 
 
-def case_of(table, writer, case):
+def case_of(table, writer, case, data=None, input_file=None):
+    """A case of expected.json; a real file's `data` is read from its own
+    `input_file`."""
     texts = table.texts(case)
-    data = table.input(case["input"])
+    if data is None:
+        data = table.input(case["input"])
     package_only = (case.get("refused") is not None or isinstance(data, dict)
                     or any(isinstance(t, dict) or (t and b"\0" in t) for t in texts.values()))
     entry = {"what": case["what"], "texts": None, "input": None,
-             "input_as": case["input"].get("as"), "program": None, "result": None,
+             "input_as": case.get("input", {}).get("as"), "program": None, "result": None,
              "output": None, "package": package_call(case, texts, data)}
     if package_only:
         if "refused" not in case or "status" in case or entry["package"] is None:
             raise TableError("a value that no door but a package takes, and no refusal")
         entry["package"]["input"] = data if isinstance(data, dict) else None
     if not isinstance(data, dict):
-        entry["input"] = writer.file("inputs", data)
+        entry["input"] = input_file or writer.file("inputs", data)
     if package_only:
         return entry
     entry["texts"] = {text: text_form(texts[text]) for text in TEXTS + ["of"]}
@@ -333,15 +336,31 @@ def case_of(table, writer, case):
     return entry
 
 
-# What a manifest's row says about its file, and what the C API's notice
-# calls such a file.
-def corpus_case(writer, directory, row):
+def corpus_case(table, writer, directory, row):
+    """A real file's case: extracted, as the layout's model reads it, which
+    must agree with what its row of MANIFEST.tsv says; the notice that the
+    C API gives such a file, by what the row says it is."""
     path = directory / row["file"]
     data = path.read_bytes()
-    reason, fields, payload = decode(data)
+    reason, fields, _ = decode(data)
     good = reason in ("", "trailing_bytes")
+    if good:
+        listed = {"name": fields["name"]["display"], "type": fields["type"],
+                  "version": fields["version"], "header_size": fields["header_size"],
+                  "flag": f"0x{data[69]:02x}",
+                  "trailing_bytes": len(data) - OVERHEAD - fields["payload_length"]}
+        if row["payload_length"]:
+            listed["payload_length"] = fields["payload_length"]
+        for column, value in listed.items():
+            if row[column] != str(value):
+                raise TableError(f"{row['file']}: MANIFEST.tsv gives {column} "
+                                 f"{row[column]}, the layout's model {value}")
     single = (row["signature_ok"] == "yes" and row["checksum_ok"] == "yes"
               and row["n_variables"] == "1")
+    # A list's data begins with its count of elements, not of bytes.
+    if good != single and not (single and reason == "lengths"):
+        raise TableError(f"{row['file']}: the layout's model reads it as "
+                         f"{reason or 'good'}, against MANIFEST.tsv")
     if row["signature_ok"] != "yes":
         notice = ("empty" if not data else
                   "other_model" if "other signature" in row["notes"] else "source")
@@ -351,33 +370,11 @@ def corpus_case(writer, directory, row):
         notice = "other_type"
     else:
         notice = "variable" if row["checksum_ok"] == "yes" else "damaged"
-    if good:
-        listed = {"name": fields["name"]["display"], "type": fields["type"],
-                  "version": fields["version"], "header_size": fields["header_size"],
-                  "flag": f"0x{data[69]:02x}", "trailing_bytes": len(data) - OVERHEAD
-                  - fields["payload_length"]}
-        if row["payload_length"]:
-            listed["payload_length"] = fields["payload_length"]
-        for column, value in listed.items():
-            if row[column] != str(value):
-                raise TableError(f"{row['file']}: MANIFEST.tsv gives {column} "
-                                 f"{row[column]}, the layout's model {value}")
-    if good != single and not (single and reason == "lengths"):
-        raise TableError(f"{row['file']}: the layout's model reads it as "
-                         f"{reason or 'good'}, against MANIFEST.tsv")
-    texts = {"name": b"REAL", "mode": b"from", "input_name": row["file"].encode()}
-    texts = {text: texts.get(text) for text in TEXTS + ["of"]}
-    result = {"status": SUCCEEDED if good else FAILED, "direction": "from",
-              "reason": reason, "name_warning": "", "notice": notice,
-              "fields": fields if good else None, "file_name": "REAL" + RAW_EXTENSION,
-              "output_length": len(payload) if good else 0}
-    return {"what": row["file"], "texts": {t: text_form(texts[t]) for t in TEXTS + ["of"]},
-            "input": str(path), "input_as": None,
-            "program": {"arguments": [text_form(a) for a in arguments(texts)],
-                        "file": "REAL" + RAW_EXTENSION if good else None},
-            "result": result, "output": writer.file("outputs", payload) if good else None,
-            "package": {"call": "extract", "options": {}, "refused": None},
-            "manifest": row}
+    case = {"what": row["file"], "name": "REAL", "mode": "from", "input_name": row["file"],
+            "status": SUCCEEDED if good else FAILED, "reason": reason, "notice": notice}
+    entry = case_of(table, writer, case, data, str(path))
+    entry["manifest"] = row
+    return entry
 
 
 def main(table_path, describe, corpus_dir, out):
@@ -401,8 +398,9 @@ def main(table_path, describe, corpus_dir, out):
     corpus = {"skip": f"no corpus at {corpus_dir} (MANIFEST.tsv)", "cases": []}
     if manifest.is_file():
         with manifest.open(newline="", encoding="utf-8") as rows:
-            corpus = {"skip": None, "cases": [corpus_case(writer, Path(corpus_dir).resolve(), row)
-                                              for row in csv.DictReader(rows, delimiter="\t")]}
+            corpus = {"skip": None, "cases": [
+                corpus_case(table, writer, Path(corpus_dir).resolve(), row)
+                for row in csv.DictReader(rows, delimiter="\t")]}
     expected = {"limits": limits, "cases": cases, "corpus": corpus}
     (out / "expected.json").write_text(json.dumps(expected, ensure_ascii=False, indent=0) + "\n",
                                        encoding="utf-8")
