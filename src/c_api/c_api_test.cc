@@ -1,23 +1,20 @@
-// The C API against the wrap8x program: for each row of the conformance
-// table, the conversion on memory must give the program's status line, exit
-// status, output bytes and output file name, the program being run in a
-// scratch directory with the same arguments and the input as a file; and
-// both must give the row's status line. The C API's JSON texts are read
+// The C API held to every case and every real file (cases/): the
+// conversion on memory must give each case's output bytes and the members
+// of the JSON result that the case fixes, in the shape that the doors rely
+// on, with the file laid out part by part. The C API's JSON texts are read
 // with nlohmann-json.
 #include "c_api.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "case_table.h"
 #include "command_line.h"
-#include "conformance_table.h"
 #include "test_util.h"
 #include "variable_file.h"
 
@@ -59,102 +56,22 @@ Case conversion(Text name, Bytes input, Text mode = {}, Text comment = {}) {
   return c;
 }
 
-// A variable file, as the C API makes it (and the table checks against the
-// program).
+// A variable file, as the C API makes it.
 Bytes variable_file(const Case& c) {
   const Converted made = convert(c);
   EXPECT_TRUE(made.succeeded()) << c.what;
   return made.output;
 }
 
-// The input file of the program's run. No derived name ends like this, so it
-// never collides with the output; and giving -if changes neither validity
-// nor the derived output name (the output is derived either way).
-constexpr char INPUT_FILE[] = "input.raw";
-
-// The program's arguments for the case: those that wrap8x_convert()
-// documents, each option given and then the name, but for the input, read
-// from INPUT_FILE, and the output path where the case gives one.
-std::vector<std::string> arguments(const Case& c) {
-  const Text input = std::string(INPUT_FILE);
-  const std::pair<const char*, const Text*> options[] = {
-      {"-type", &c.type},       {"-mem", &c.mem},   {"-version", &c.version},
-      {"-comment", &c.comment}, {"-mode", &c.mode}, {"-if", &input},
-      {"-of", &c.output_path},
-  };
-  std::vector<std::string> args;
-  for (const auto& [option, value] : options) {
-    if (!*value) continue;
-    args.push_back(option);
-    args.push_back(**value);
-  }
-  if (c.name) args.push_back(*c.name);
-  return args;
-}
-
-// The runner hands the system the whole command as one text: one argument of
-// sh, which Linux takes up to 128 KiB, or one line of cmd, 8,191 characters.
-#ifdef _WIN32
-constexpr size_t LONGEST_COMMAND = 8191;
-#else
-constexpr size_t LONGEST_COMMAND = 128 * 1024 - 1;
-#endif
-
-bool system_takes(const std::string& directory,
-                  const std::vector<std::string>& args) {
-  // The command, and what the runner puts around it: the directory, the
-  // program's path and the redirections.
-  const size_t length = wrap8x_command(args).size() + directory.size() +
-                        wrap8x_path().size() + 100;
-  return length <= LONGEST_COMMAND;
-}
-
-// Runs the program on the case and checks that it did what the C API says,
-// and that both give the row's status line. Where the system cannot start
-// the program with these arguments, the C API is held to the status alone.
-void expect_same_as_program(const Case& c, const Converted& converted) {
-  const bool succeeded = converted.succeeded();
-  const std::string status = converted.result["status"];
-  EXPECT_EQ(status, c.status);
-  EXPECT_EQ(converted.result["output_length"], converted.output.size());
-  if (!succeeded) {
-    EXPECT_TRUE(converted.output.empty());
-  }
-
-  TempDir dir;
-  ASSERT_TRUE(dir.ok());
-  const std::vector<std::string> args = arguments(c);
-  if (!system_takes(dir.path(), args)) {
-    std::cout << "note: " << c.what << ": not run through the program, "
-              << "whose command line this system does not pass\n";
-    return;
-  }
-  ASSERT_TRUE(write_file(dir.file(INPUT_FILE), c.input));
-  const Wrap8xRun run = run_wrap8x_in(dir.path(), args);
-  EXPECT_EQ(run.status, succeeded ? 0 : 1);
-  EXPECT_EQ(run.out, succeeded ? line(status.c_str()) : "");
-  EXPECT_EQ(run.err, succeeded ? "" : line(status.c_str()));
-
-  const std::string file_name =
-      c.output_path.value_or(converted.result["file_name"]);
-  std::vector<std::string> expected_files{INPUT_FILE};
-  if (succeeded) {
-    expected_files.push_back(file_name);
-    EXPECT_EQ(read_file(dir.file(file_name)), converted.output);
-  }
-  std::sort(expected_files.begin(), expected_files.end());
-  EXPECT_EQ(list_dir(dir.path()), expected_files);
-}
-
-// The JSON types of the members of every result, which the doors rely on.
+// The JSON types of the members of every result, which the doors rely on
+// (a later version may add members).
 void expect_shape(const json& result) {
-  const std::set<std::string> members = {
-      "outcome",      "outcome_word", "status",    "notice",        "reason",
-      "detail",       "direction",    "file_name", "output_length", "fields",
-      "name_warning", "parts",        "limits"};
-  std::set<std::string> found;
-  for (const auto& [key, value] : result.items()) found.insert(key);
-  EXPECT_EQ(found, members);
+  for (const char* member :
+       {"outcome", "outcome_word", "status", "notice", "reason", "detail",
+        "direction", "file_name", "output_length", "fields", "name_warning",
+        "parts", "limits"}) {
+    EXPECT_TRUE(result.contains(member)) << member;
+  }
   for (const char* text : {"outcome_word", "status", "reason", "detail",
                            "direction", "file_name", "name_warning"}) {
     EXPECT_TRUE(result[text].is_string()) << text;
@@ -173,7 +90,6 @@ void expect_shape(const json& result) {
       EXPECT_TRUE(mark["part"].is_string());
       EXPECT_TRUE(mark["fits"].is_boolean() || mark["fits"].is_null());
     }
-    EXPECT_EQ(notice.size(), 6U);
   }
   EXPECT_EQ(result["limits"], json::parse(wrap8x_describe())["limits"]);
   const json& fields = result["fields"];
@@ -188,7 +104,6 @@ void expect_shape(const json& result) {
     EXPECT_TRUE(fields[number].is_number_integer()) << number;
   }
   EXPECT_TRUE(fields["type_word"].is_string());
-  EXPECT_EQ(fields.size(), 8U);
 }
 
 // The bytes that a display form stands for; nullopt where the text is not
@@ -230,28 +145,38 @@ std::string bytes_of_hex(const std::string& hex) {
   return bytes;
 }
 
-// Where the conversion succeeded, the display form of each field of bytes
-// reads back to its bytes, and the fields the row lists are as it says.
-void expect_fields(const Case& c, const Converted& converted) {
-  if (!converted.succeeded()) return;
-  const json& fields = converted.result["fields"];
-  for (const char* bytes : {"name", "comment"}) {
-    const std::string display = fields[bytes]["display"];
-    EXPECT_EQ(bytes_of_display(display), bytes_of_hex(fields[bytes]["hex"]))
-        << bytes << ": " << display;
+// That `given` holds what `expected` does: the same value, or for an object
+// the same value for each of its members (a later version may add others).
+void expect_holds(const json& given, const json& expected,
+                  const std::string& member) {
+  if (!expected.is_object() || !given.is_object()) {
+    EXPECT_EQ(given, expected) << member;
+    return;
   }
-  for (const auto& [field, expected] : c.fields.items()) {
-    const json& shown = field == "name" || field == "comment"
-                            ? fields[field]["display"]
-                            : fields[field];
-    EXPECT_EQ(shown, expected) << field;
+  for (const auto& [key, value] : expected.items()) {
+    expect_holds(given.contains(key) ? given[key] : json(), value,
+                 member + "." + key);
   }
-  // A file made shows the fields that extracting it shows.
-  if (c.mode != "from") {
-    const Converted read =
-        convert(conversion("READ", converted.output, "from"));
-    ASSERT_TRUE(read.succeeded());
-    EXPECT_EQ(fields, read.result["fields"]);
+}
+
+// The output, and each member of the result that the case fixes: the
+// notice by its kind, the parts as [name, offset, size, value, check].
+void expect_as_case(const Case& c, const Converted& converted) {
+  EXPECT_EQ(converted.output, c.output);
+  for (const auto& [member, expected] : c.result.items()) {
+    const json& given = converted.result[member];
+    if (member == "notice") {
+      EXPECT_EQ(given.is_null() ? json() : given["kind"], expected);
+    } else if (member == "parts") {
+      json rows = json::array();
+      for (const json& part : given) {
+        rows.push_back({part["name"], part["offset"], part["size"],
+                        part["value"], part["check"]});
+      }
+      EXPECT_EQ(rows, expected);
+    } else {
+      expect_holds(given, expected, member);
+    }
   }
 }
 
@@ -271,8 +196,7 @@ bool checked_by(const std::string& reason, const std::string& part) {
 // read.
 void expect_parts(const Case& c, const Converted& converted) {
   const json& result = converted.result;
-  const bool from = result["direction"] == "from";
-  EXPECT_EQ(from, c.mode == "from");
+  const bool from = c.mode == "from";
   const json& parts = result["parts"];
   const std::string outcome = result["outcome_word"];
   if (outcome != "succeeded" && !(outcome == "failed" && from)) {
@@ -292,14 +216,6 @@ void expect_parts(const Case& c, const Converted& converted) {
     present += part["present"].get<size_t>();
   }
   EXPECT_EQ(present, file.size());
-  if (c.parts) {
-    json rows = json::array();
-    for (const json& part : parts) {
-      rows.push_back({part["name"], part["offset"], part["size"], part["value"],
-                      part["check"]});
-    }
-    EXPECT_EQ(rows, *c.parts);
-  }
   const auto wrong =
       std::find_if(parts.begin(), parts.end(),
                    [](const json& p) { return p["check"] == 0; });
@@ -332,27 +248,16 @@ void expect_parts(const Case& c, const Converted& converted) {
   }
 }
 
-// The reason, its words and the name's warning, as the row says; every
-// reason has words.
-void expect_explained(const Case& c, const Converted& converted) {
+// Every reason has words, in printable ASCII; the name's warning speaks of
+// the name's characters: UTF-8, without a control character.
+void expect_explained(const Converted& converted) {
   const std::string reason = converted.result["reason"];
   const std::string detail = converted.result["detail"];
   const std::string warning = converted.result["name_warning"];
-  EXPECT_EQ(reason, c.reason);
   EXPECT_EQ(detail.empty(), reason.empty()) << detail;
-  if (c.detail) {
-    EXPECT_EQ(detail, *c.detail);
-  }
-  if (c.notice) {
-    const json& notice = converted.result["notice"];
-    EXPECT_EQ(notice.is_null() ? json() : notice["kind"], *c.notice);
-  }
-  EXPECT_EQ(warning, c.name_warning);
   for (const char ch : detail) {
     EXPECT_TRUE(ch >= 0x20 && ch <= 0x7E) << "not printable ASCII: " << detail;
   }
-  // The warning speaks of the name's characters: UTF-8, without a control
-  // character.
   for (const char ch : warning) {
     EXPECT_TRUE(static_cast<uint8_t>(ch) >= 0x20 && ch != 0x7F) << warning;
   }
@@ -364,34 +269,26 @@ void expect_explained(const Case& c, const Converted& converted) {
   EXPECT_EQ(read_back, warning) << "not UTF-8";
 }
 
-std::vector<Case> table() {
-  static constexpr char text[] =
-#include "conformance_json.inc"
-      ;
-  const json parsed = json::parse(text, nullptr, false);
-  if (parsed.is_discarded()) {
-    ADD_FAILURE() << "conformance.json is not JSON";
-    return {};
-  }
-  std::vector<std::string> errors;
-  std::vector<Case> cases =
-      ConformanceTable::cases(parsed, variable_file, errors);
-  for (const std::string& error : errors) {
-    ADD_FAILURE() << "conformance.json: " << error;
-  }
-  return cases;
+// Converts a case, and holds the result to it.
+void expect_converts_as_case(const Case& c) {
+  SCOPED_TRACE(c.what);
+  const Converted converted = convert(c);
+  expect_shape(converted.result);
+  expect_as_case(c, converted);
+  expect_explained(converted);
+  expect_parts(c, converted);
 }
 
-TEST(CApiTest, EveryRowOfTheConformanceTable) {
-  for (const Case& c : table()) {
-    SCOPED_TRACE(c.what);
-    const Converted converted = convert(c);
-    expect_shape(converted.result);
-    expect_same_as_program(c, converted);
-    expect_fields(c, converted);
-    expect_explained(c, converted);
-    expect_parts(c, converted);
-  }
+TEST(CApiTest, EveryCase) {
+  const CaseTable table = read_cases();
+  EXPECT_EQ(table.limits, json::parse(wrap8x_describe())["limits"]);
+  for (const Case& c : table.cases) expect_converts_as_case(c);
+}
+
+TEST(CApiTest, EveryRealFile) {
+  const CaseTable table = read_cases();
+  if (table.corpus.empty()) GTEST_SKIP() << table.no_corpus;
+  for (const Case& c : table.corpus) expect_converts_as_case(c);
 }
 
 TEST(CApiTest, FieldsOnlyOfAFileReadOrMade) {
@@ -652,52 +549,5 @@ TEST(CApiTest, DescribeListsWhatTheCommandLineDoes) {
   EXPECT_EQ(kept.result["fields"]["comment"]["display"],
             long_comment.substr(0, comment_size));
 }
-
-#ifdef WRAP8X_CORPUS_DIR
-// Every real file of the corpus, extracted by both, with the name that the
-// manifest lists (which writes bytes outside printable ASCII as the display
-// form does).
-TEST(CApiTest, RealFilesAsTheProgram) {
-  const std::string dir = WRAP8X_CORPUS_DIR;
-  const auto rows = read_manifest(dir);
-  if (rows.empty()) GTEST_SKIP() << "no corpus at " << dir;
-  int decoded = 0;
-  for (const auto& row : rows) {
-    Case c = conversion("REAL", read_file(row.at("path")), "from");
-    c.what = row.at("file");
-    SCOPED_TRACE(c.what);
-    const Converted converted = convert(c);
-    c.status = converted.result["status"];
-    expect_shape(converted.result);
-    expect_same_as_program(c, converted);
-    expect_parts(c, converted);
-    const std::string reason = converted.result["reason"];
-    if (row.at("signature_ok") != "yes") {
-      // An empty file holds no signature to be wrong.
-      EXPECT_EQ(reason, c.input.empty() ? "cut_short" : "signature");
-    }
-    if (!converted.succeeded()) {
-      EXPECT_NE(reason, "");
-      EXPECT_NE(converted.result["detail"], "");
-      continue;
-    }
-    ++decoded;
-    // What follows the checksum is the manifest's trailing bytes.
-    const bool trailing = row.at("trailing_bytes") != "0";
-    EXPECT_EQ(reason, trailing ? "trailing_bytes" : "");
-    const json& last = converted.result["parts"].back();
-    EXPECT_EQ(last["name"], trailing ? "trailing" : "checksum");
-    if (trailing) {
-      EXPECT_EQ(std::to_string(last["size"].get<int>()),
-                row.at("trailing_bytes"));
-    }
-    c.fields = {{"name", row.at("name")},
-                {"type", std::stoi(row.at("type"))},
-                {"version", std::stoi(row.at("version"))}};
-    expect_fields(c, converted);
-  }
-  EXPECT_GT(decoded, 0);
-}
-#endif
 
 }  // namespace

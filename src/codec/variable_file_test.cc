@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "case_table.h"
 #include "test_util.h"
 #include "variable_file_test_util.h"
 
@@ -530,56 +531,40 @@ TEST(DecodeVariableFileTest, GivesBackWhatTheEncoderWrote) {
 
 }  // namespace
 
-#ifdef WRAP8X_CORPUS_DIR
 namespace {
 
-// Published programs and appvars, listed with their fields in MANIFEST.tsv.
-// Every single-variable file decodes to the fields listed, and encoding what
-// it decoded to gives back its data section and checksum byte for byte;
-// groups, lists and files that are not variable files fail.
+// Published programs and appvars, with what the cases say of each (cases/,
+// from their MANIFEST.tsv): every file that reads decodes to the fields and
+// the payload given, and encoding what it decoded to gives back its data
+// section and checksum byte for byte; groups, lists and files that are not
+// variable files fail.
 TEST(DecodeVariableFileTest, RealFiles) {
-  const std::string dir = WRAP8X_CORPUS_DIR;
-  const auto rows = read_manifest(dir);
-  if (rows.empty()) GTEST_SKIP() << "no corpus at " << dir;
-  for (const char* name :
-       {"file", "signature_ok", "D", "header_size", "type", "version", "flag",
-        "payload_length", "checksum_ok", "n_variables"}) {
-    ASSERT_EQ(rows.front().count(name), 1U)
-        << "MANIFEST.tsv has no column " << name;
-  }
+  const CaseTable table = read_cases();
+  if (table.corpus.empty()) GTEST_SKIP() << table.no_corpus;
   int decoded_files = 0;
-  for (const auto& row : rows) {
-    const auto f = [&row](const char* name) { return row.at(name); };
-    SCOPED_TRACE(f("file"));
-    const Bytes file = read_file(f("path"));
-    const Decoded decoded = decode(file);
-    // A real list's data (type 1) begins with its element count, not a byte
-    // count, so it fails the payload length check.
-    const bool single = f("signature_ok") == "yes" &&
-                        f("checksum_ok") == "yes" && f("n_variables") == "1" &&
-                        f("type") != "1";
-    ASSERT_EQ(decoded.ok, single);
-    if (!single) continue;
+  for (const Case& c : table.corpus) {
+    SCOPED_TRACE(c.what);
+    const Decoded decoded = decode(c.input);
+    const nlohmann::json& fields = c.result["fields"];
+    ASSERT_EQ(decoded.ok, !fields.is_null());
+    if (!decoded.ok) continue;
     ++decoded_files;
-    // Listed for programs and appvars only; a picture's size word counts
-    // bytes too, so its payload is the rest of the data section.
-    const size_t payload_size = f("payload_length").empty()
-                                    ? std::stoul(f("D")) - 19
-                                    : std::stoul(f("payload_length"));
-    EXPECT_EQ(decoded.payload.size(), payload_size);
-    EXPECT_EQ(decoded.header.header_size, std::stoi(f("header_size")));
-    EXPECT_EQ(decoded.header.type_id, std::stoi(f("type")));
-    EXPECT_EQ(decoded.header.version, std::stoi(f("version")));
-    EXPECT_EQ(decoded.header.archived, f("flag") == "0x80" ? 1 : 0);
+    EXPECT_EQ(decoded.payload, c.output);
+    const auto& name = decoded.header.name;
+    const Bytes stored(name.begin(), std::find(name.begin(), name.end(), 0));
+    EXPECT_EQ(hex_of(stored), fields["name"]["hex"]);
+    EXPECT_EQ(decoded.header.header_size, fields["header_size"]);
+    EXPECT_EQ(decoded.header.type_id, fields["type"]);
+    EXPECT_EQ(decoded.header.version, fields["version"]);
+    EXPECT_EQ(decoded.header.archived, fields["archived"]);
 
     VariableHeader header = decoded.header;
     const Bytes again = encode(header, decoded.payload);
     ASSERT_EQ(again.size(), decoded.payload.size() + 76);
     EXPECT_EQ(slice(again, 53, again.size() - 53),
-              slice(file, 53, again.size() - 53));
+              slice(c.input, 53, again.size() - 53));
   }
   EXPECT_GT(decoded_files, 0);
 }
 
 }  // namespace
-#endif

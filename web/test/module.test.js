@@ -1,6 +1,6 @@
 // The WebAssembly module under node, through the same wrap8x.js the page
-// loads: every row of the conformance table, and every real file, compared
-// byte for byte with the native wrap8x given the same arguments.
+// loads: every case of the table and every real file (cases/), each held to
+// what the case says it must give.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -19,47 +19,41 @@ test.before(async () => {
 
 const optionOf = (word) => core.options.find((o) => o.word === word);
 
-// Checks a conversion of a row against the row and the native wrap8x: its
-// outcome as describe() numbers it, the fields of the file read or made,
-// and that file laid out.
-function assertAsRow(result, row) {
-  assert.equal(result.status, row.status);
+// Checks a conversion against its case: the members of the result that the
+// case fixes and the output bytes; its outcome as describe() numbers it;
+// the words of its reason in printable ASCII and the name's warning without
+// a control character; and the file read or made laid out.
+function assertAsCase(result, c) {
+  support.cases().assertResult(result, c);
+  assert.ok(Buffer.from(result.output).equals(Buffer.from(c.output)),
+            `output: ${result.output.length} bytes against ${c.output.length}`);
   const outcome = core.outcomes.find((o) => o.status === result.status);
   assert.equal(result.outcome, outcome.number);
   assert.equal(result.outcome_word, outcome.word);
-  const native = support.assertSameAsNative(result, row.options, row.input,
-                                            row.outputPath);
-  const from = row.options.mode === 'from';
-  assert.equal(result.direction, from ? 'from' : 'to');
   assert.equal(result.output_length, result.output.length);
-  const succeeded = result.outcome_word === 'succeeded';
-  if (succeeded) {
-    support.assertFields(result.fields, row.fields);
-  } else {
-    assert.equal(result.fields, null);
-  }
-  support.assertExplained(result, row);
-  if (succeeded || (from && result.outcome_word === 'failed')) {
-    support.assertLaysOut(result.parts, from ? row.input : result.output);
+  assert.equal(result.detail === '', result.reason === '', result.detail);
+  assert.match(result.detail, /^[ -~]*$/);
+  assert.doesNotMatch(result.name_warning, /[\u0000-\u001f\u007f\ufffd]/u);
+  const from = c.options.mode === 'from';
+  if (result.outcome_word === 'succeeded' ||
+      (from && result.outcome_word === 'failed')) {
+    support.assertLaysOut(result.parts, from ? c.input : result.output);
   } else {
     assert.deepEqual(result.parts, []);
   }
-  return native;
 }
 
-test('each row of the conformance table gives what the native wrap8x gives',
-     async (t) => {
-       for (const row of support.conformanceRows(wrap8x)) {
-         await t.test(row.what, (rowTest) => {
-           const native = assertAsRow(wrap8x.convert(row.options, row.input),
-                                      row);
-           if (!native) {
-             rowTest.diagnostic('not run through the program, whose ' +
-                                'arguments this system does not pass');
-           }
-         });
-       }
-     });
+test('every case gives what it must', async (t) => {
+  const { limits, cases } = support.cases();
+  assert.deepEqual(core.limits, limits);
+  for (const c of cases) {
+    // A case of a package alone, or of texts that are bytes, which the
+    // module takes as strings.
+    if (!c.options) continue;
+    await t.test(c.what, () => assertAsCase(wrap8x.convert(c.options, c.input),
+                                            c));
+  }
+});
 
 test('the status lines of the issue, each from its case', () => {
   const status = (options, input) => wrap8x.convert(options, input).status;
@@ -149,9 +143,9 @@ test('texts past the module\'s memory fail, and the next call works as on ' +
   const expected = wrap8x.convert(normal, payload);
   support.assertSameAsNative(expected, normal, payload);
   // The longest texts of the table, which an earlier module could not hold.
-  for (const row of support.conformanceRows(wrap8x)) {
-    if (Object.values(row.options).some((text) => text?.length > 100000)) {
-      assert.equal(wrap8x.convert(row.options, row.input).status, row.status);
+  for (const c of support.cases().cases) {
+    if (Object.values(c.options ?? {}).some((text) => text?.length > 100000)) {
+      assert.equal(wrap8x.convert(c.options, c.input).status, c.result.status);
     }
   }
   // A name whose conversion takes most of the memory: after a failure, it
@@ -193,31 +187,12 @@ test('the signature decides the direction the page starts with', () => {
                false);
 });
 
-// The comment field as the file holds it (offsets 11 to 53, see
-// src/codec/variable_file.h), up to a zero byte, without the padding spaces.
-function commentBytes(file) {
-  let comment = file.subarray(11, 53);
-  const end = comment.indexOf(0);
-  if (end >= 0) comment = comment.subarray(0, end);
-  let length = comment.length;
-  while (length > 0 && comment[length - 1] === 0x20) --length;
-  return comment.slice(0, length);
-}
-
-test('every real file extracts as with the native wrap8x', async (t) => {
-  await support.walkCorpus(t, (entry, input) => {
+test('every real file extracts as it must', async (t) => {
+  await support.walkCorpus(t, (entry, input, c) => {
     assert.equal(wrap8x.isVariableFile(input), entry.signature_ok === 'yes',
-                 entry.file);
-    const options = { name: 'REAL', mode: 'from' };
-    const result = wrap8x.convert(options, input);
-    const native = support.assertSameAsNative(result, options, input);
-    support.assertLaysOut(result.parts, input);
-    if (native.status !== 0) return false;
-    const expected = support.manifestFields(entry, native.output);
-    support.assertFields(result.fields, expected);
-    assert.deepEqual(support.bytesOfHex(result.fields.comment.hex),
-                     commentBytes(input), entry.file);
-    return true;
+                 c.what);
+    assertAsCase(wrap8x.convert(c.options, input), c);
+    return c.result.fields !== null;
   });
 });
 

@@ -227,14 +227,15 @@ function fieldsFor(options) {
   };
 }
 
-// Whether the page's fields can say what a row's texts say: its selects
-// offer only the keywords, an empty name field is no name, and a file name
-// longer than any file system takes is not a download.
-function pageCanSay(row) {
-  const offered = (option) => row.options[option] === null ||
-      optionOf(option).keywords.includes(row.options[option]);
-  return ['type', 'mem', 'mode'].every(offered) && row.options.name !== '' &&
-      !row.outputPath;
+// Whether the page's fields can say what a case's texts say: they are
+// strings, its selects offer only the keywords, an empty name field is no
+// name, and a file name longer than any file system takes is not a
+// download.
+function pageCanSay(c) {
+  const offered = (option) => c.options[option] === null ||
+      optionOf(option).keywords.includes(c.options[option]);
+  return c.options !== null && ['type', 'mem', 'mode'].every(offered) &&
+      c.options.name !== '' && !c.of;
 }
 
 // Whether the page holds its one file back, for "Wrap it anyway".
@@ -999,27 +1000,39 @@ test('each kind of file is said before anything is done with it, and ' +
   await page.close();
 });
 
-test('each row of the conformance table that the page can say, as the ' +
-     'native wrap8x', async (t) => {
-  const page = await open();
-  for (const row of support.conformanceRows(wrap8x).filter(pageCanSay)) {
-    await t.test(row.what, async () => {
-      const file = row.options.inputName ??
-          (row.options.mode === 'from' ? 'INPUT.8xp' : 'INPUT.bin');
-      const { shown } = await convertAndCompare(page, file, row.input,
-                                                fieldsFor(row.options));
-      assert.equal(shown.status, row.status);
-      if (row.detail !== null) {
-        assert.equal(await page.textContent('#detail'), row.detail);
-      }
-      if (row.notice !== undefined && row.notice !== null) {
-        assert.equal(await page.getAttribute('#notice', 'data-notice'),
-                     row.notice);
-      }
-    });
-  }
-  await page.close();
-});
+test('each case that the page can say gives on the page what it must',
+     async (t) => {
+       const page = await open();
+       for (const c of support.cases().cases.filter(pageCanSay)) {
+         await t.test(c.what, async () => {
+           const file = c.options.inputName ??
+               (c.options.mode === 'from' ? 'INPUT.8xp' : 'INPUT.bin');
+           await give(page, [[file, c.input]]);
+           await fill(page, fieldsFor(c.options));
+           const shown = await result(page);
+           assert.equal(shown.status, c.result.status);
+           if (c.result.status === 'Conversion succeeded.') {
+             assert.equal(shown.file_name, c.result.file_name);
+             assert.ok(Buffer.from(shown.output).equals(Buffer.from(c.output)),
+                       `${shown.output.length} bytes against ${c.output.length}`);
+           } else {
+             assert.equal(shown.file_name, null);
+           }
+           // The words the case gives, or else the module's.
+           const said = wrap8x.convert(
+               optionsOfFields(fieldsFor(c.options), file), c.input);
+           assert.equal(await page.textContent('#detail'),
+                        c.result.detail ?? said.detail);
+           assert.equal(await page.textContent('#name-warning'),
+                        c.result.name_warning);
+           if (c.result.notice) {
+             assert.equal(await page.getAttribute('#notice', 'data-notice'),
+                          c.result.notice);
+           }
+         });
+       }
+       await page.close();
+     });
 
 test('the status lines shown are the command line\'s', async () => {
   const page = await open();
@@ -1165,18 +1178,14 @@ test('the byte table stays readable on a phone and at 400% zoom', async () => {
 test('every real file, said and converted as the native wrap8x does',
      async (t) => {
        const page = await open();
-       await support.walkCorpus(t, async (entry, input) => {
+       await support.walkCorpus(t, async (entry, input, c) => {
          await give(page, [[entry.file, input]]);
          const base = entry.file.replace(/\.[^.]*$/, '');
          const direction = await page.inputValue('#direction');
          assert.equal(direction, entry.signature_ok === 'yes' ? 'from' : 'to',
                       entry.file);
-         const said = wrap8x.convert({ name: base, mode: direction,
-                                       inputName: entry.file }, input);
-         if (said.notice) {
-           assert.equal(await page.getAttribute('#notice', 'data-notice'),
-                        said.notice.kind, entry.file);
-         }
+         assert.equal(await page.getAttribute('#notice', 'data-notice'),
+                      c.result.notice, entry.file);
          if (await holds(page)) {
            // Wrapped when asked, and extracted when asked, as the program
            // does each.
@@ -1191,22 +1200,21 @@ test('every real file, said and converted as the native wrap8x does',
          }
          if (direction !== 'from') return false;
          const shown = await result(page);
-         const options = { name: base, mode: 'from' };
-         const native = support.assertSameAsNative(shown, options, input);
+         assert.equal(shown.status, c.result.status, entry.file);
          // What the page shows of the file is what the module says.
-         const module = wrap8x.convert(options, input);
+         const module = wrap8x.convert({ name: base, mode: 'from' }, input);
          assert.equal(await page.textContent('#detail'), module.detail);
          assert.equal(await page.locator('#hex [data-part]').count(),
                       module.parts.length, entry.file);
-         if (native.status !== 0) {
+         if (c.result.fields === null) {
            assert.equal(await page.isHidden('#info'), true, entry.file);
            return false;
          }
-         const fields = await infoFields(page);
-         const expected = support.manifestFields(entry, native.output);
-         assert.deepEqual(fields, infoOf(module.fields), entry.file);
-         assert.equal(fields.name, expected.name, entry.file);
-         assert.equal(fields.version, String(expected.version), entry.file);
+         assert.equal(shown.file_name, `${base}.bin`);
+         assert.ok(Buffer.from(shown.output).equals(Buffer.from(c.output)),
+                   entry.file);
+         assert.deepEqual(await infoFields(page), infoOf(c.result.fields),
+                          entry.file);
          return true;
        });
        await page.close();

@@ -1,9 +1,9 @@
 // The package bundled once with esbuild, as a web site that makes files in
 // the browser would bundle it, and run in Debian's headless Chromium
 // (driven by playwright-core, which downloads no browser) from a server on
-// 127.0.0.1: every case of the table that a page can give it, against the
-// native wrap8x. The WebAssembly comes as a file of its own, fetched from
-// beside the bundle.
+// 127.0.0.1: every case of the table that a page can give it (cases/), held
+// to what the case must give. The WebAssembly comes as a file of its own,
+// fetched from beside the bundle.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -33,29 +33,20 @@ function serve(dir, served) {
 }
 
 // The table's cases as a page gives them (texts as strings, the bytes as
-// arrays), each with what the native wrap8x made of it.
+// arrays), each with what it must give.
 function browserCases() {
-  const cases = [];
-  for (const c of support.CASES.wrap) {
-    if (c.refused || support.hasByteTexts(c.wrap)) continue;
-    const input = support.make(c.payload);
-    const status = c.status ?? support.SUCCEEDED;
-    cases.push({ what: c.what, call: 'wrap', input: Array.from(new Uint8Array(input)),
-                 options: c.wrap, status, reason: c.reason,
-                 written: support.expectNative(c.command, input, status) });
-  }
-  for (const c of support.CASES.extract) {
-    if (c.refused) continue;
-    const input = support.make(c.data);
-    const status = c.status ?? support.SUCCEEDED;
-    cases.push({ what: c.what, call: 'extract', input: Array.from(new Uint8Array(input)),
-                 status, reason: c.reason,
-                 written: support.expectNative(['X', '-mode', 'from'], input, status) });
-  }
-  return cases;
+  return support.cases.cases.filter(
+      (c) => c.package && !c.package.refused && !support.cases.hasBytes(c.package.options))
+      .map((c) => ({
+        what: c.what, call: c.package.call, input: Array.from(c.input),
+        options: c.package.options,
+        expected: c.result.status === support.SUCCEEDED
+          ? { bytes: Array.from(c.output) }
+          : { status: c.result.status, reason: c.result.reason },
+      }));
 }
 
-test('the bundle gives in Chromium what the native wrap8x gives', async () => {
+test('the bundle gives in Chromium what each case must give', async () => {
   fs.rmSync(site, { recursive: true, force: true });
   await support.tools('esbuild').build({
     entryPoints: [path.join(here, 'browser_entry.js')], bundle: true, format: 'esm',
@@ -84,11 +75,8 @@ test('the bundle gives in Chromium what the native wrap8x gives', async () => {
         (given) => window.run(given), cases.map(({ call, input, options }) => ({ call, input, options })));
     assert.deepEqual(errors, []);
     assert.ok(served.includes('wrap8x.wasm'), `served: ${served}`);
-    cases.forEach((c, i) => {
-      const expected = c.status === support.SUCCEEDED ? { bytes: Array.from(c.written) }
-                                                      : { status: c.status, reason: c.reason };
-      assert.deepEqual(answers[i], expected, c.what);
-    });
+    assert.ok(cases.length > 0);
+    cases.forEach((c, i) => assert.deepEqual(answers[i], c.expected, c.what));
   } finally {
     await browser.close();
     server.close();

@@ -1,7 +1,7 @@
 // The package installed from its .tgz, under node: every case of the table
-// (bindings/cases.json) and every real file, through the package and
-// through the native wrap8x, which must agree byte for byte, line for line
-// and field for field.
+// that a call of the package says, and every real file (cases/), each held
+// to what the case says it must give, byte for byte, line for line and field
+// for field.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import test from 'node:test';
@@ -27,108 +27,60 @@ function expectFailure(call, status, reason) {
   expectUsable();
 }
 
-function bytesOfText(value) {
-  return typeof value === 'string' ? new TextEncoder().encode(value) : value;
-}
+const fromHex = (hex) => Uint8Array.from(Buffer.from(hex, 'hex'));
 
-function expectStored(variable, stored) {
-  for (const [field, value] of Object.entries(stored)) {
-    if (field === 'payload_length') {
-      assert.equal(variable.payload.length, value);
-    } else if (field === 'name' || field === 'comment') {
-      assert.deepEqual(variable[field], bytesOfText(support.text(value)), field);
-    } else {
-      const key = field === 'type_id' ? 'typeId' : field;
-      assert.equal(variable[key], value, field);
-    }
-  }
-}
-
-for (const c of support.CASES.wrap) {
-  const skip = support.hasByteTexts(c.wrap) && 'the package takes texts as strings';
-  test(`wrap: ${c.what}`, { skip }, () => {
-    const payload = support.make(c.payload);
-    const options = Object.fromEntries(
-        Object.entries(c.wrap).map(([key, value]) => [key, support.text(value)]));
-    const call = () => wrap8x.wrap(payload, options);
-    if (c.refused) {
-      assert.throws(call, support.REFUSED[c.refused]);
-      expectUsable();
-      return;
-    }
-    const status = c.status ?? support.SUCCEEDED;
-    const written = support.expectNative(c.command, payload, status);
-    if (status !== support.SUCCEEDED) {
-      expectFailure(call, status, c.reason);
-      return;
-    }
-    const made = call();
-    assert.deepEqual(Buffer.from(made), written);
-    expectStored(wrap8x.extract(made), c.stored ?? {});
-  });
-}
-
-// extract() and inspect() against the program's -mode from: the variable or
-// the error, and inspect()'s result saying the same.
-function expectExtracted(data, status) {
-  const written = support.expectNative(['X', '-mode', 'from'], data, status);
-  const result = wrap8x.inspect(data);
-  assert.equal(result.status, status);
-  if (status !== support.SUCCEEDED) {
-    expectFailure(() => wrap8x.extract(data), status, result.reason);
-    return [null, result];
-  }
-  const variable = wrap8x.extract(data);
-  assert.deepEqual(Buffer.from(variable.payload), written);
-  const { fields } = result;
-  assert.deepEqual([Buffer.from(variable.name).toString('hex'),
-                    Buffer.from(variable.comment).toString('hex')],
-                   [fields.name.hex, fields.comment.hex]);
+// A variable, as extract() gives it, against the fields of the C API's JSON
+// that the case gives.
+function expectVariable(variable, fields, payload) {
+  assert.deepEqual([variable.name, variable.comment, variable.payload],
+                   [fromHex(fields.name.hex), fromHex(fields.comment.hex), payload]);
   assert.deepEqual([variable.typeId, variable.version, variable.archived],
                    [fields.type, fields.version, fields.archived === 1]);
-  return [variable, result];
 }
 
-for (const c of support.CASES.extract) {
-  test(`extract: ${c.what}`, () => {
-    const data = support.make(c.data);
-    if (c.refused) {
-      assert.throws(() => wrap8x.extract(data), support.REFUSED[c.refused]);
-      assert.throws(() => wrap8x.inspect(data), support.REFUSED[c.refused]);
-      expectUsable();
-      return;
-    }
-    const [variable, result] = expectExtracted(data, c.status ?? support.SUCCEEDED);
-    if (variable === null) {
-      assert.equal(result.reason, c.reason);
-    } else {
-      expectStored(variable, c.stored ?? {});
-    }
-  });
+// The package's call for a case, held to it: wrap() gives the file, which
+// extract() reads back; extract() gives the variable, and inspect() the C
+// API's result, but for what the input file's name decides (the package
+// gives none): the file name and the notice.
+function expectCase(c) {
+  const { call, options, refused } = c.package;
+  let input = c.package.input !== undefined ? c.package.input : c.input;
+  if (c.inputAs === 'other') input = input.slice().buffer;
+  const calls = call === 'wrap' ? [() => wrap8x.wrap(input, options)]
+                                : [() => wrap8x.extract(input), () => wrap8x.inspect(input)];
+  if (refused) {
+    for (const refusedCall of calls) assert.throws(refusedCall, support.REFUSED[refused]);
+    expectUsable();
+    return;
+  }
+  const { status, reason, fields } = c.result;
+  if (call === 'extract') support.cases.assertResult(wrap8x.inspect(input), c, ['file_name', 'notice']);
+  if (status !== support.SUCCEEDED) {
+    expectFailure(calls[0], status, reason);
+    return;
+  }
+  const made = calls[0]();
+  if (call === 'wrap') {
+    assert.deepEqual(made, c.output);
+    expectVariable(wrap8x.extract(made), fields, new Uint8Array(input));
+  } else {
+    expectVariable(made, fields, c.output);
+  }
 }
 
-const corpus = support.corpus();
-test('every real file', { skip: corpus.skip }, async (t) => {
-  for (const row of corpus.rows) {
-    await t.test(row.file, () => {
-      const data = corpus.read(row);
-      const probe = support.runNative(['X', '-mode', 'from'], data);
-      const [variable, result] = expectExtracted(data, (probe.stdout || probe.stderr).trim());
-      if (variable === null) return;
-      assert.deepEqual([row.signature_ok, row.checksum_ok], ['yes', 'yes']);
-      // The manifest writes a byte outside ASCII as \xNN.
-      const name = row.name.replace(/\\x([0-9A-Fa-f]{2})/g,
-                                    (_, hex) => String.fromCharCode(parseInt(hex, 16)));
-      assert.deepEqual(variable.name, Uint8Array.from(name, (c) => c.charCodeAt(0)));
-      // Listed for programs and appvars; for another type, the payload is
-      // the rest of the data section.
-      const payloadLength = row.payload_length === '' ? Number(row.D) - 19
-                                                      : Number(row.payload_length);
-      assert.deepEqual([variable.typeId, variable.version, variable.payload.length],
-                       [Number(row.type), Number(row.version), payloadLength]);
-      assert.equal(variable.archived, parseInt(row.flag, 16) !== 0);
-      assert.ok(result.parts.every((part) => part.check !== 0));
-    });
+test('the limits of the cases are the package\'s', () => {
+  assert.deepEqual(wrap8x.describe().limits, support.cases.limits);
+});
+
+for (const c of support.cases.cases.filter((c) => c.package)) {
+  const skip = support.cases.hasBytes(c.package.options) && 'the package takes texts as strings';
+  test(`${c.package.call}: ${c.what}`, { skip }, () => expectCase(c));
+}
+
+const { corpus } = support.cases;
+test('every real file', { skip: corpus.skip ?? false }, async (t) => {
+  for (const c of corpus.cases) {
+    await t.test(c.what, () => expectCase(c));
   }
 });
 

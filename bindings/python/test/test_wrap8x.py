@@ -1,13 +1,13 @@
-"""The wheel, as installed into a fresh venv, held to the cases of
-bindings/cases.json and to every real file: each through the package,
-through its console command `wrap8x` and through the build's wrap8x
-program, which must agree byte for byte, line for line and field for field.
+"""The wheel, as installed into a fresh venv, held to the cases that every
+door is held to and to every real file (cases/, as the build makes them
+into WRAP8X_CASES): each through the package and through its console
+command `wrap8x`, which must give what the case says, byte for byte, line
+for line and field for field.
 
-Run by run.sh, with WRAP8X_CASES (the table), WRAP8X_NATIVE (the build's
-program) and WRAP8X_CORPUS_DIR (the real files, if any) in the environment.
+Run by run.sh, with WRAP8X_CASES (the cases' folder) and WRAP8X_NATIVE (the
+build's program) in the environment.
 """
 
-import csv
 import json
 import os
 import shutil
@@ -20,20 +20,26 @@ import pytest
 
 import wrap8x
 
-CASES = json.loads(Path(os.environ["WRAP8X_CASES"]).read_text(encoding="utf-8"))
+CASES = Path(os.environ["WRAP8X_CASES"])
+EXPECTED = json.loads((CASES / "expected.json").read_text(encoding="utf-8"))
 NATIVE = os.environ["WRAP8X_NATIVE"]
 CONSOLE = shutil.which("wrap8x", path=os.path.join(sys.prefix, "bin"))
-CORPUS = Path(os.environ.get("WRAP8X_CORPUS_DIR", ""))
 SUCCEEDED = "Conversion succeeded."
 REFUSED = {"type": TypeError, "value": ValueError}
 
 
 def text(given):
+    """A text of the cases: a string, the bytes of {"hex"}, or the value of
+    {"value"}."""
     if isinstance(given, dict) and "hex" in given:
         return bytes.fromhex(given["hex"])
-    if isinstance(given, dict) and "not_bytes" in given:
-        return given["not_bytes"]
+    if isinstance(given, dict) and "value" in given:
+        return given["value"]
     return given
+
+
+def file_bytes(name):
+    return b"" if name is None else (CASES / name).read_bytes()
 
 
 def run(program, arguments, directory, input_bytes):
@@ -49,32 +55,6 @@ def run(program, arguments, directory, input_bytes):
     return done.returncode, done.stdout, done.stderr, written
 
 
-def program_file(name, tmp_path):
-    given = CASES["files"][name]
-    status, _, _, written = run(NATIVE, [text(a) for a in given["command"]],
-                                tmp_path / f"file-{name}", make(given["payload"], tmp_path))
-    assert status == 0, name
-    return written
-
-
-def make(given, tmp_path):
-    """The bytes (or the value that is none) that a payload or data description
-    gives."""
-    if "not_bytes" in given:
-        return given["not_bytes"]
-    if "counting" in given:
-        first = given.get("first", 0)
-        data = bytes((first + i) % 256 for i in range(given["counting"]))
-    elif "hex" in given:
-        data = bytes.fromhex(given["hex"])
-    else:
-        data = bytearray(program_file(given["file"], tmp_path))
-        if "xor" in given:
-            data[given["xor"][0]] ^= given["xor"][1]
-        data = bytes(data[: given.get("cut", len(data))]) + bytes.fromhex(given.get("append", ""))
-    return bytearray(data) if given.get("as") == "other" else data
-
-
 def expect_program(arguments, input_bytes, status_line, tmp_path):
     """What the program and the console command both do: the same status
     line on the right stream, the same exit status, and the file they wrote
@@ -88,15 +68,56 @@ def expect_program(arguments, input_bytes, status_line, tmp_path):
     return written
 
 
-def expect_stored(variable, stored):
-    for field, value in stored.items():
-        if field == "payload_length":
-            assert len(variable.payload) == value
-        elif field in ("name", "comment"):
-            value = text(value)
-            assert getattr(variable, field) == (value.encode() if isinstance(value, str) else value)
+def expect_console(case, input_bytes, tmp_path):
+    """The console command on the case's arguments: the status line on the
+    right stream, the exit status, and the file the case names, alone
+    beside the input, with the bytes it gives."""
+    program = case["program"]
+    directory = tmp_path / "console"
+    directory.mkdir()
+    (directory / "input").write_bytes(input_bytes)
+    arguments = ["-if", "input"] + [text(a) for a in program["arguments"]]
+    try:
+        done = subprocess.run([CONSOLE, *arguments], cwd=directory, capture_output=True,
+                              check=False)
+    except OSError:
+        # Arguments that no command line here passes.
+        return
+    line = case["result"]["status"].encode() + b"\n"
+    written = text(program["file"])
+    assert (done.returncode, done.stdout, done.stderr) == (
+        (0, line, b"") if written is not None else (1, b"", line))
+    if isinstance(written, str):
+        written = written.encode()
+    files = sorted(os.listdir(os.fsencode(directory)))
+    assert files == sorted([b"input"] + ([written] if written is not None else []))
+    if written is not None:
+        assert (directory / os.fsdecode(written)).read_bytes() == file_bytes(case["output"])
+
+
+def expect_variable(variable, fields, payload):
+    assert (variable.name.hex(), variable.comment.hex(), variable.payload) == (
+        fields["name"]["hex"], fields["comment"]["hex"], payload)
+    assert (variable.type_id, variable.version, variable.archived) == (
+        fields["type"], fields["version"], bool(fields["archived"]))
+
+
+def expect_result(result, fixed):
+    """inspect()'s result holds each member that the case fixes, but for
+    what the input file's name decides, which the package does not give: the
+    file name and the notice. For an object, each of its members (a later
+    version may add others)."""
+    for member, value in fixed.items():
+        if member in ("file_name", "notice"):
+            continue
+        if member == "parts":
+            assert [[p["name"], p["offset"], p["size"], p["value"], p["check"]]
+                    for p in result["parts"]] == value
+        elif isinstance(value, dict) and isinstance(result[member], dict):
+            for key, part in value.items():
+                assert result[member][key] == part, f"{member}.{key}"
         else:
-            assert getattr(variable, field) == value, field
+            assert result[member] == value, member
 
 
 def expect_usable():
@@ -104,13 +125,12 @@ def expect_usable():
     assert wrap8x.extract(wrap8x.wrap(b"\x01\x02", "OK")).payload == b"\x01\x02"
 
 
-def expect_failure(call, case):
+def expect_failure(call, status, reason):
     with pytest.raises(wrap8x.ConversionError) as raised:
         call()
-    assert (raised.value.status, raised.value.reason) == (case["status"], case["reason"])
+    assert (raised.value.status, raised.value.reason) == (status, reason)
     assert raised.value.detail
     expect_usable()
-    return raised.value
 
 
 def test_the_package_is_the_wheels():
@@ -119,91 +139,64 @@ def test_the_package_is_the_wheels():
     assert (Path(wrap8x.__file__).parent / "py.typed").exists()
     assert CONSOLE is not None
     assert wrap8x.__version__ == wrap8x.describe()["version"]
+    assert wrap8x.describe()["limits"] == EXPECTED["limits"]
 
 
-@pytest.mark.parametrize("case", CASES["wrap"], ids=lambda case: case["what"])
-def test_wrap(case, tmp_path):
-    payload = make(case["payload"], tmp_path)
-    options = {key: text(value) for key, value in case["wrap"].items()}
-    name = options.pop("name")
-    call = lambda: wrap8x.wrap(payload, name, **options)  # noqa: E731
-    if "refused" in case:
-        with pytest.raises(REFUSED[case["refused"]]):
-            call()
-        expect_usable()
-        return
-    status = case.get("status", SUCCEEDED)
-    written = expect_program([text(a) for a in case["command"]], payload, status, tmp_path)
-    if status != SUCCEEDED:
-        expect_failure(call, case)
-        return
-    made = call()
-    assert made == written
-    expect_stored(wrap8x.extract(made), case.get("stored", {}))
-
-
-def expect_extracted(data, status, tmp_path):
-    """extract() and inspect() of DATA against the program's -mode from:
-    the Variable, or the error, and inspect()'s result saying the same."""
-    written = expect_program(["X", "-mode", "from"], data, status, tmp_path)
-    result = wrap8x.inspect(data)
-    assert result["status"] == status
-    if status != SUCCEEDED:
-        error = expect_failure(lambda: wrap8x.extract(data),
-                               {"status": status, "reason": result["reason"]})
-        assert (error.reason, error.detail) == (result["reason"], result["detail"])
-        return None, result
-    variable = wrap8x.extract(data)
-    assert variable.payload == written
-    fields = result["fields"]
-    assert (variable.name.hex(), variable.comment.hex()) == (fields["name"]["hex"], fields["comment"]["hex"])
-    assert (variable.type_id, variable.version, variable.archived) == (
-        fields["type"], fields["version"], bool(fields["archived"]))
-    return variable, result
-
-
-@pytest.mark.parametrize("case", CASES["extract"], ids=lambda case: case["what"])
-def test_extract(case, tmp_path):
-    data = make(case["data"], tmp_path)
-    if "refused" in case:
-        for call in (wrap8x.extract, wrap8x.inspect):
-            with pytest.raises(REFUSED[case["refused"]]):
-                call(data)
-        expect_usable()
-        return
-    variable, result = expect_extracted(data, case.get("status", SUCCEEDED), tmp_path)
-    if variable is None:
-        assert result["reason"] == case["reason"]
+def expect_package(case):
+    """The package's call for the case: wrap() gives the file, which
+    extract() reads back; extract() gives the variable, and inspect() the C
+    API's result."""
+    call = case["package"]
+    data = text(call["input"]) if call.get("input") else file_bytes(case["input"])
+    if case["input_as"] == "other":
+        data = bytearray(data)
+    if call["call"] == "wrap":
+        options = {key: text(value) for key, value in call["options"].items()}
+        name = options.pop("name")
+        calls = [lambda: wrap8x.wrap(data, name, **options)]
     else:
-        expect_stored(variable, case.get("stored", {}))
+        calls = [lambda: wrap8x.extract(data), lambda: wrap8x.inspect(data)]
+    if call["refused"]:
+        for refused in calls:
+            with pytest.raises(REFUSED[call["refused"]]):
+                refused()
+        expect_usable()
+        return
+    result = case["result"]
+    if call["call"] == "extract":
+        expect_result(wrap8x.inspect(data), result)
+    if result["status"] != SUCCEEDED:
+        expect_failure(calls[0], result["status"], result["reason"])
+        return
+    made = calls[0]()
+    if call["call"] == "wrap":
+        assert made == file_bytes(case["output"])
+        expect_variable(wrap8x.extract(made), result["fields"], bytes(data))
+    else:
+        expect_variable(made, result["fields"], file_bytes(case["output"]))
+
+
+def expect_case(case, tmp_path):
+    if case["program"] is not None:
+        expect_console(case, file_bytes(case["input"]), tmp_path)
+    if case["package"] is not None:
+        expect_package(case)
+
+
+@pytest.mark.parametrize("case", EXPECTED["cases"], ids=lambda case: case["what"])
+def test_case(case, tmp_path):
+    expect_case(case, tmp_path)
 
 
 def corpus():
-    manifest = CORPUS / "MANIFEST.tsv"
-    if not manifest.is_file():
-        return [pytest.param(None, marks=pytest.mark.skip(reason=f"no corpus at {CORPUS}"))]
-    with manifest.open(newline="", encoding="utf-8") as rows:
-        return [pytest.param(row, id=row["file"]) for row in csv.DictReader(rows, delimiter="\t")]
+    if EXPECTED["corpus"]["skip"]:
+        return [pytest.param(None, marks=pytest.mark.skip(reason=EXPECTED["corpus"]["skip"]))]
+    return [pytest.param(case, id=case["what"]) for case in EXPECTED["corpus"]["cases"]]
 
 
-@pytest.mark.parametrize("row", corpus())
-def test_real_file(row, tmp_path):
-    data = (CORPUS / row["file"]).read_bytes()
-    probe = run(NATIVE, ["X", "-mode", "from"], tmp_path / "probe", data)
-    status = (probe[1] or probe[2]).decode().strip()
-    variable, result = expect_extracted(data, status, tmp_path)
-    if variable is None:
-        return
-    assert row["signature_ok"] == "yes" and row["checksum_ok"] == "yes"
-    # The manifest writes a byte outside ASCII as \xNN.
-    assert variable.name == row["name"].encode("latin-1").decode("unicode_escape").encode("latin-1")
-    # Listed for programs and appvars; for another type, the payload is the
-    # rest of the data section.
-    payload_length = int(row["payload_length"] or int(row["D"]) - 19)
-    assert (variable.type_id, variable.version, len(variable.payload)) == (
-        int(row["type"]), int(row["version"]), payload_length)
-    assert variable.archived == (int(row["flag"], 16) != 0)
-    assert all(part["check"] != 0 for part in result["parts"])
+@pytest.mark.parametrize("case", corpus())
+def test_real_file(case, tmp_path):
+    expect_case(case, tmp_path)
 
 
 @pytest.mark.parametrize("options, error, words", [
