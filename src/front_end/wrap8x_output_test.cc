@@ -495,6 +495,36 @@ TEST_F(Wrap8xTest, AKilledRunLeavesTheOldFileAndNothingElse) {
   }
 }
 
+// The status line leaves in one write(2), its newline with it, on standard
+// output and on standard error alike: the lines of runs that share a log or
+// a pipe (make -j, xargs -P) then never run together.
+TEST_F(Wrap8xTest, TheStatusLineIsWrittenInOnePiece) {
+  NEEDS_STRACE();
+  put("A.bin", {1, 2, 3});
+  const struct {
+    const char* args;
+    int stream;
+    const std::string& line;
+  } cases[] = {{"A -of out.8xp", 1, SUCCEEDED},
+               {"A -of .", 2, SUCCEEDED},
+               {"A -of no/such/dir/out.8xp", 2, CANT_WRITE},
+               {"-bogus", 2, BAD_PARAMETERS}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    shell(std::string(STRACE) + " -o .trace -e trace=write,writev -s 99 " +
+          "\"$V\" " + c.args + " >/dev/null 2>&1");
+    std::istringstream trace(take(".trace"));
+    std::vector<std::string> writes;
+    const std::string call = "(" + std::to_string(c.stream) + ", ";
+    for (std::string line; std::getline(trace, line);) {
+      if (line.find(call) != std::string::npos) writes.push_back(line);
+    }
+    const std::string text = c.line.substr(0, c.line.size() - 1) + "\\n\"";
+    ASSERT_EQ(writes.size(), 1U) << ::testing::PrintToString(writes);
+    EXPECT_NE(writes[0].find(text), std::string::npos) << writes[0];
+  }
+}
+
 // In the named fallback, a new file is made as `>` makes it, a directory's
 // default ACL and all, and a file made there as `>` makes it is replaced:
 // both end as what `cat new > file` leaves.
@@ -559,7 +589,6 @@ class FilesystemTest : public Wrap8xTest {
     }
     return set_up(command, "umount -l " + quote(mount_point));
   }
-
   // Writes `out` (in the scratch directory) with wrap8x and `twin` as
   // `cat new > twin` does; wrap8x's exit status.
   int write_both(const std::string& out, const std::string& twin) {
