@@ -303,7 +303,7 @@ TEST_F(Wrap8xTest, AnIoErrorChangesNothingAndAnyOtherReasonWritesInPlace) {
   NEEDS_STRACE();
   const Bytes payload = counting_bytes(1000);
   const Bytes image = encoded("A", payload);
-  enum Expected { IN_PLACE, FAILS };
+  enum Expected { IN_PLACE, REPLACED, FAILS };
   const char* const refused = " -e inject=/^rename:error=EPERM";
   const struct {
     const char* step;    // a system call
@@ -326,6 +326,11 @@ TEST_F(Wrap8xTest, AnIoErrorChangesNothingAndAnyOtherReasonWritesInPlace) {
       {"flistxattr", "", "EOPNOTSUPP", IN_PLACE},
       {"ioctl", "FS_IOC_GETFLAGS", "EIO", FAILS},
       {"ioctl", "FS_IOC_GETFLAGS", "ENOTTY", IN_PLACE},
+      {"ioctl", "FS_IOC_FSGETXATTR", "EIO", FAILS},
+      {"ioctl", "FS_IOC_FSGETXATTR", "ENOTTY", IN_PLACE},
+      // qemu-user's answer, which no kernel gives: the chattr flags alone
+      // are compared.
+      {"ioctl", "FS_IOC_FSGETXATTR", "ENOSYS", REPLACED},
       {"write", "TI83F", "EIO", FAILS},
       {"write", "TI83F", "ENOSPC", IN_PLACE},
       // The flush comes before the rename: the old file is still there.
@@ -399,7 +404,7 @@ TEST_F(Wrap8xTest, AnIoErrorChangesNothingAndAnyOtherReasonWritesInPlace) {
       EXPECT_EQ(list_dir(dir_.path()),
                 (std::vector<std::string>{"A.bin", "out.8xp"}));
     }
-    EXPECT_EQ(inode_of(file("out.8xp")), inode);
+    EXPECT_EQ(inode_of(file("out.8xp")) == inode, c.outcome != REPLACED);
   }
 }
 
@@ -589,6 +594,17 @@ class FilesystemTest : public Wrap8xTest {
     }
     return set_up(command, "umount -l " + quote(mount_point));
   }
+  // A filesystem that `mkfs` (a command line, the image's path put last)
+  // makes in an image of `size` (as truncate takes it), on a loop device
+  // whose path is then in .device; false where the system gives none.
+  bool make_image(const std::string& mkfs, const std::string& size) {
+    EXPECT_EQ(shell("truncate -s " + size + " disk.img && " + mkfs +
+                    " disk.img >/dev/null"),
+              0);
+    return set_up("losetup -f --show disk.img >.device",
+                  "losetup -d \"$(cat .device)\"");
+  }
+
   // Writes `out` (in the scratch directory) with wrap8x and `twin` as
   // `cat new > twin` does; wrap8x's exit status.
   int write_both(const std::string& out, const std::string& twin) {
@@ -695,16 +711,51 @@ TEST_F(FilesystemTest, ExfatThroughFuseTakesFilesAsTheShellWritesThem) {
   NEEDS_TOOL("mkfs.exfat", "exfatprogs");
   NEEDS_TOOL("losetup", "mount");
   // exfat-fuse run by root mounts a block device only.
-  ASSERT_EQ(shell("truncate -s 4M exfat.img && mkfs.exfat exfat.img"
-                  " >/dev/null"),
-            0);
-  if (!set_up("losetup -f --show exfat.img >.device",
-              "losetup -d \"$(cat .device)\"")) {
+  if (!make_image("mkfs.exfat", "4M")) {
     GTEST_SKIP() << "needs a loop device: " << read_text(file(".setup"));
   }
   ASSERT_TRUE(mount("mount.exfat-fuse \"$(cat .device)\" mnt", "mnt"))
       << read_text(file(".setup"));
   expect_files_as_the_shell_writes_them("mnt");
+}
+
+#define NEEDS_IMAGE(mkfs, size)                                           \
+  if (!make_image(mkfs, size)) {                                          \
+    GTEST_SKIP() << "needs a loop device: " << read_text(file(".setup")); \
+  }                                                                       \
+  ASSERT_TRUE(mount("mount \"$(cat .device)\" mnt", "mnt"))               \
+      << read_text(file(".setup"))
+
+// Besides the chattr flags, xfs keeps a project id, extent size hints and
+// a DAX flag, which a new file in the directory lacks: a file with any of
+// them is written in place, as `>` writes it, and keeps it.
+TEST_F(FilesystemTest, XfsProjectIdsExtentSizeHintsAndDaxAreKept) {
+  NEEDS_ROOT();
+  NEEDS_TOOL("mkfs.xfs", "xfsprogs");
+  NEEDS_TOOL("xfs_io", "xfsprogs");
+  NEEDS_TOOL("losetup", "mount");
+  NEEDS_IMAGE("mkfs.xfs -q", "300M");
+  ASSERT_EQ(shell("echo old >mnt/plain.8xp"), 0);
+  for (const char* set :
+       {"chproj 42", "extsize 1m", "cowextsize 2m", "chattr +x"}) {
+    SCOPED_TRACE(set);
+    // Set on an empty file: a file with blocks takes no extent size hint.
+    ASSERT_EQ(shell("cd mnt && for f in out.8xp twin.8xp; do rm -f $f &&"
+                    " : >$f && xfs_io -c " +
+                    quote(set) + " $f && echo old >>$f; done"),
+              0);
+    ASSERT_NE(file_state(file("mnt/out.8xp")),
+              file_state(file("mnt/plain.8xp")));
+    const ino_t inode = inode_of(file("mnt/out.8xp"));
+    EXPECT_EQ(write_both("mnt/out.8xp", "mnt/twin.8xp"), 0)
+        << read_text(file(".stderr"));
+    EXPECT_EQ(read_file(file("mnt/out.8xp")), read_file(file("new.8xp")));
+    EXPECT_EQ(file_state(file("mnt/out.8xp")),
+              file_state(file("mnt/twin.8xp")));
+    EXPECT_EQ(inode_of(file("mnt/out.8xp")), inode);
+  }
+  EXPECT_EQ(list_dir(file("mnt")),
+            (std::vector<std::string>{"out.8xp", "plain.8xp", "twin.8xp"}));
 }
 
 // fusefat answers fchmod with ENOSYS, and has no nameless files, no rename

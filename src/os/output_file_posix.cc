@@ -183,8 +183,14 @@ constexpr int USER_FLAGS = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL |
                            FS_NOATIME_FL | FS_NOCOMP_FL | FS_JOURNAL_DATA_FL |
                            FS_NOTAIL_FL | FS_DIRSYNC_FL | FS_TOPDIR_FL |
                            FS_NOCOW_FL | FS_PROJINHERIT_FL;
+// Of the extended flags, these record only that the file has attributes or
+// blocks reserved past its end (as a write in place reserves them).
+constexpr unsigned RECORD_XFLAGS = FS_XFLAG_HASATTR | FS_XFLAG_PREALLOC;
 
-// A filesystem without the call (ENOTTY) may be one that hides them (FUSE).
+// The chattr flags, then the rest of what the inode holds besides them: the
+// extended flags (DAX among them), project id and extent size hints of xfs
+// and ext4. A filesystem without the calls (ENOTTY) may be one that hides
+// them (FUSE).
 Error same_flags(int a, int b, bool* same) {
   int flags_a = 0;
   int flags_b = 0;
@@ -192,7 +198,19 @@ Error same_flags(int a, int b, bool* same) {
       ioctl(b, FS_IOC_GETFLAGS, &flags_b) != 0) {
     return last_error();
   }
-  *same = ((flags_a ^ flags_b) & USER_FLAGS) == 0;
+  struct fsxattr x = {};
+  struct fsxattr y = {};
+  // No kernel answers an ioctl with ENOSYS; qemu-user does, which passes
+  // this one on to none. The flags above are then all that can be told.
+  if ((ioctl(a, FS_IOC_FSGETXATTR, &x) != 0 ||
+       ioctl(b, FS_IOC_FSGETXATTR, &y) != 0) &&
+      errno != ENOSYS) {
+    return last_error();
+  }
+  *same = ((flags_a ^ flags_b) & USER_FLAGS) == 0 &&
+          ((x.fsx_xflags ^ y.fsx_xflags) & ~RECORD_XFLAGS) == 0 &&
+          x.fsx_projid == y.fsx_projid && x.fsx_extsize == y.fsx_extsize &&
+          x.fsx_cowextsize == y.fsx_cowextsize;
   return {};
 }
 #else
