@@ -4,4 +4,5 @@
 set_tests_properties(
   FilesystemTest.ExfatThroughFuseTakesFilesAsTheShellWritesThem
   FilesystemTest.XfsProjectIdsExtentSizeHintsAndDaxAreKept
+  FilesystemTest.FilesWrittenJustBeforeACrashAreWhole
   PROPERTIES RESOURCE_LOCK wrap8x_loop_devices)

@@ -758,6 +758,39 @@ TEST_F(FilesystemTest, XfsProjectIdsExtentSizeHintsAndDaxAreKept) {
             (std::vector<std::string>{"out.8xp", "plain.8xp", "twin.8xp"}));
 }
 
+// A new file is flushed before it gets its name, as a replacement is before
+// its rename: xfs shut down right after the runs (its log written, what was
+// not flushed lost, as in a crash) keeps both files whole. xfs_io waits,
+// ready, for the new file's status line, so that little else can flush the
+// file meanwhile. The filesystem is mounted in a mount namespace of its
+// own, which no other process's copies, so that the second mount is a
+// mount anew, with the log's recovery, and not the one shut down.
+TEST_F(FilesystemTest, FilesWrittenJustBeforeACrashAreWhole) {
+  NEEDS_ROOT();
+  NEEDS_TOOL("mkfs.xfs", "xfsprogs");
+  NEEDS_TOOL("xfs_io", "xfsprogs");
+  NEEDS_TOOL("losetup", "mount");
+  if (!make_image("mkfs.xfs -q", "300M")) {
+    GTEST_SKIP() << "needs a loop device: " << read_text(file(".setup"));
+  }
+  std::filesystem::create_directory(file("mnt"));
+  std::filesystem::create_directory(file("kept"));
+  const std::string script =
+      "mount \"$(cat .device)\" mnt && echo old >mnt/old.8xp &&"
+      " sync -f mnt && \"$V\" A -of mnt/old.8xp >/dev/null &&"
+      " { \"$V\" A -of mnt/new.8xp | sed -u 's/.*/shutdown -f/' |"
+      " xfs_io -x mnt >/dev/null; } && ! ls mnt 2>/dev/null &&"
+      " umount mnt && mount \"$(cat .device)\" mnt &&"
+      " ls mnt >kept/list && cp mnt/new.8xp mnt/old.8xp kept";
+  ASSERT_EQ(shell("V=\"$V\" unshare -m --propagation private sh -c " +
+                  quote(script) + " 2>.setup"),
+            0)
+      << read_text(file(".setup"));
+  EXPECT_EQ(read_text(file("kept/list")), "new.8xp\nold.8xp\n");
+  EXPECT_EQ(read_file(file("kept/new.8xp")), read_file(file("new.8xp")));
+  EXPECT_EQ(read_file(file("kept/old.8xp")), read_file(file("new.8xp")));
+}
+
 // fusefat answers fchmod with ENOSYS, and has no nameless files, no rename
 // that refuses to replace and no hard links either.
 TEST_F(FilesystemTest, FatThroughFusefatTakesFilesAsTheShellWritesThem) {
