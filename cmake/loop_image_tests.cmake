@@ -3,6 +3,7 @@
 # fill and shut down their disks side by side with another.
 set_tests_properties(
   FilesystemTest.ExfatThroughFuseTakesFilesAsTheShellWritesThem
+  FilesystemTest.AFullCopyOnWriteDiskLeavesTheOldFileAsItWas
   FilesystemTest.XfsProjectIdsExtentSizeHintsAndDaxAreKept
   FilesystemTest.FilesWrittenJustBeforeACrashAreWhole
   PROPERTIES RESOURCE_LOCK wrap8x_loop_devices)

@@ -297,8 +297,8 @@ TEST_F(Wrap8xTest, AFileMadeMeanwhileUnderTheNewFilesNameIsReplaced) {
 // The system's reason for each step of a replacement, injected by strace:
 // an I/O error changes nothing and fails; any other reason writes the old
 // file in place, as `>` would. So does a reason for a step of the write in
-// place itself, where it can go on (no reservation); where it cannot, the
-// run fails before a byte changes.
+// place itself, where it can go on (no reservation, no lock, no map of the
+// blocks); where it cannot, the run fails before a byte changes.
 TEST_F(Wrap8xTest, AnIoErrorChangesNothingAndAnyOtherReasonWritesInPlace) {
   NEEDS_STRACE();
   const Bytes payload = counting_bytes(1000);
@@ -349,6 +349,9 @@ TEST_F(Wrap8xTest, AnIoErrorChangesNothingAndAnyOtherReasonWritesInPlace) {
       {"fallocate", "", "EIO", FAILS, refused},
       {"fallocate", "", "EOPNOTSUPP", IN_PLACE, refused},
       {"pwrite64", "", "EIO", FAILS, refused},
+      {"ioctl", "FS_IOC_FIEMAP", "EOPNOTSUPP", IN_PLACE, refused},
+      {"ioctl", "FS_IOC_FIEMAP", "EIO", FAILS, refused},
+      {"fstatfs", "", "EIO", FAILS, refused},
   };
   put("A.bin", payload);
   // So that the new file's mode must be set: the umask takes from it.
@@ -725,6 +728,53 @@ TEST_F(FilesystemTest, ExfatThroughFuseTakesFilesAsTheShellWritesThem) {
   }                                                                       \
   ASSERT_TRUE(mount("mount \"$(cat .device)\" mnt", "mnt"))               \
       << read_text(file(".setup"))
+
+// On a copy-on-write disk (btrfs) a write in place needs new blocks for the
+// ones it overwrites, which fallocate does not hold. On one that is full
+// but for a few blocks, the run fails and leaves the old file as it was,
+// whether it has one name (and the new file found no room either) or two.
+// With room, the one is replaced and the other written in place.
+TEST_F(FilesystemTest, AFullCopyOnWriteDiskLeavesTheOldFileAsItWas) {
+  NEEDS_ROOT();
+  NEEDS_TOOL("mkfs.btrfs", "btrfs-progs");
+  NEEDS_TOOL("losetup", "mount");
+  NEEDS_IMAGE("mkfs.btrfs -q", "128M");
+  const Bytes old(65536, 'o');
+  put("mnt/one.8xp", old);
+  put("mnt/linked.8xp", old);
+  std::filesystem::create_hard_link(file("mnt/linked.8xp"),
+                                    file("mnt/other.8xp"));
+  put("big.bin", counting_bytes(MAX_PAYLOAD));
+  const Bytes image = encoded("A", counting_bytes(MAX_PAYLOAD));
+  ASSERT_EQ(shell("dd if=/dev/zero of=mnt/filler bs=4k 2>/dev/null;"
+                  " sync -f mnt && truncate -s -32K mnt/filler &&"
+                  " sync -f mnt"),
+            0);
+  const std::vector<std::string> names = {"filler", "linked.8xp", "one.8xp",
+                                          "other.8xp"};
+  for (const char* name : {"mnt/one.8xp", "mnt/linked.8xp"}) {
+    SCOPED_TRACE(name);
+    const Wrap8xRun r = wrap8x({"A", "-if", "big.bin", "-of", name});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, CANT_WRITE);
+    EXPECT_EQ(digest(read_file(file(name))), digest(old));
+  }
+  EXPECT_EQ(digest(read_file(file("mnt/other.8xp"))), digest(old));
+  EXPECT_EQ(list_dir(file("mnt")), names);
+
+  ASSERT_EQ(shell("rm mnt/filler && sync -f mnt"), 0);
+  const ino_t one = inode_of(file("mnt/one.8xp"));
+  const ino_t linked = inode_of(file("mnt/linked.8xp"));
+  for (const char* name : {"mnt/one.8xp", "mnt/linked.8xp"}) {
+    SCOPED_TRACE(name);
+    const Wrap8xRun r = wrap8x({"A", "-if", "big.bin", "-of", name});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(digest(read_file(file(name))), digest(image));
+  }
+  EXPECT_NE(inode_of(file("mnt/one.8xp")), one);
+  EXPECT_EQ(inode_of(file("mnt/linked.8xp")), linked);
+  EXPECT_EQ(digest(read_file(file("mnt/other.8xp"))), digest(image));
+}
 
 // Besides the chattr flags, xfs keeps a project id, extent size hints and
 // a DAX flag, which a new file in the directory lacks: a file with any of

@@ -10,13 +10,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__linux__)
+#include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #endif
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -267,6 +271,83 @@ Error write_from_start(int fd, const uint8_t* data, size_t size,
     *written += static_cast<size_t>(n);
   }
   return {};
+}
+
+#if defined(__linux__)
+// Filesystems that write every changed block anew (copy on write), as
+// statfs names them: btrfs, bcachefs, ZFS, NILFS.
+bool copies_on_write(const struct statfs& fs) {
+  switch (static_cast<uint32_t>(fs.f_type)) {
+    case 0x9123683EU:
+    case 0xCA451A4EU:
+    case 0x2FC12FC1U:
+    case 0x3434U:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether any of the first `length` bytes lie in blocks that the file
+// shares with another (a reflinked copy, a snapshot), which a write there
+// must copy. A filesystem that cannot tell shares none.
+Error shares_blocks(int fd, off_t length, bool* shared) {
+  constexpr unsigned COUNT = 32;
+  alignas(struct fiemap) unsigned char
+      storage[sizeof(struct fiemap) + COUNT * sizeof(struct fiemap_extent)];
+  for (off_t start = 0; start < length;) {
+    std::memset(storage, 0, sizeof storage);
+    auto* map = new (storage) struct fiemap;
+    map->fm_start = static_cast<uint64_t>(start);
+    map->fm_length = static_cast<uint64_t>(length - start);
+    map->fm_extent_count = COUNT;
+    if (ioctl(fd, FS_IOC_FIEMAP, map) != 0) {
+      return errno == EIO ? last_error() : Error{};
+    }
+    if (map->fm_mapped_extents == 0) return {};
+    for (unsigned i = 0; i < map->fm_mapped_extents; ++i) {
+      const uint32_t flags = map->fm_extents[i].fe_flags;
+      if ((flags & FIEMAP_EXTENT_SHARED) != 0) {
+        *shared = true;
+        return {};
+      }
+      if ((flags & FIEMAP_EXTENT_LAST) != 0) return {};
+    }
+    const struct fiemap_extent& last =
+        map->fm_extents[map->fm_mapped_extents - 1];
+    start = static_cast<off_t>(last.fe_logical + last.fe_length);
+  }
+  return {};
+}
+#endif
+
+// ENOSPC where the new bytes that overwrite old ones (the file's first
+// `overwritten`) take new blocks, as on a filesystem that copies on write,
+// and the disk shows no room for the whole new file and a margin: fallocate
+// holds nothing for such blocks, so a write there could stop part way.
+Error check_room(int fd, off_t overwritten, size_t size) {
+#if defined(__linux__)
+  if (overwritten == 0) return {};
+  struct statfs fs;
+  if (fstatfs(fd, &fs) != 0) return last_error();
+  bool copies = false;
+  if (copies_on_write(fs)) {
+    // btrfs writes a NOCOW file's own blocks in place.
+    int flags = 0;
+    copies =
+        ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags & FS_NOCOW_FL) == 0;
+  }
+  if (!copies) {
+    if (Error error = shares_blocks(fd, overwritten, &copies)) return error;
+  }
+  constexpr uint64_t MARGIN = 1 << 20;
+  const uint64_t room =
+      static_cast<uint64_t>(fs.f_bavail) * static_cast<uint64_t>(fs.f_frsize);
+  return copies && room < size + MARGIN ? error_of(ENOSPC) : Error{};
+#else
+  (void)fd, (void)overwritten, (void)size;
+  return {};
+#endif
 }
 
 // EPERM where the directory lets names be added but never renamed or
@@ -555,6 +636,9 @@ Error rewrite(const Handle& file, const uint8_t* data, size_t size) {
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
       size > limit.rlim_cur) {
     return error_of(EFBIG);
+  }
+  if (Error error = check_room(fd, std::min(st.st_size, length), size)) {
+    return error;
   }
   if (size > 0) {
 #if defined(__linux__)
