@@ -7,6 +7,8 @@
 #include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 #if defined(__linux__)
 #include <sys/syscall.h>
@@ -349,6 +351,8 @@ TEST_F(Wrap8xTest, AnIoErrorChangesNothingAndAnyOtherReasonWritesInPlace) {
       {"fallocate", "", "EIO", FAILS, refused},
       {"fallocate", "", "EOPNOTSUPP", IN_PLACE, refused},
       {"pwrite64", "", "EIO", FAILS, refused},
+      // A filesystem that keeps no locks, or tells nothing of shared blocks.
+      {"fcntl", "F_OFD_SETLKW", "ENOLCK", IN_PLACE, refused},
       {"ioctl", "FS_IOC_FIEMAP", "EOPNOTSUPP", IN_PLACE, refused},
       {"ioctl", "FS_IOC_FIEMAP", "EIO", FAILS, refused},
       {"fstatfs", "", "EIO", FAILS, refused},
@@ -531,6 +535,53 @@ TEST_F(Wrap8xTest, TheStatusLineIsWrittenInOnePiece) {
     ASSERT_EQ(writes.size(), 1U) << ::testing::PrintToString(writes);
     EXPECT_NE(writes[0].find(text), std::string::npos) << writes[0];
   }
+}
+
+// Two runs that write one file in place at the same time (a file with a
+// second name) take turns: the second waits for the lock that the first
+// holds while it writes. strace holds the first before it writes a byte,
+// once it has made room for its bytes, while the second runs; the second's
+// longer file then ends whole, not mixed with the first's bytes over its
+// head.
+TEST_F(Wrap8xTest, TwoRunsWritingOneFileInPlaceTakeTurns) {
+  NEEDS_STRACE();
+  put("a.bin", counting_bytes(100, 1));
+  put("b.bin", counting_bytes(MAX_PAYLOAD, 2));
+  const Bytes a = encoded("A", counting_bytes(100, 1));
+  const Bytes b = encoded("B", counting_bytes(MAX_PAYLOAD, 2));
+  put("out.8xp", {'o', 'l', 'd'});
+  std::filesystem::create_hard_link(file("out.8xp"), file("other.8xp"));
+  const pid_t first = fork();
+  if (first == 0) {
+    _exit(shell(std::string(STRACE) +
+                " -o /dev/null -e trace=pwrite64"
+                " -e inject=pwrite64:delay_enter=2000000"
+                " \"$V\" A -if a.bin -of out.8xp >.first 2>&1") &
+          0xFF);
+  }
+  ASSERT_GT(first, 0);
+  // Its reservation gives the file its new size.
+  std::error_code error;
+  for (int i = 0; i < 2000 && std::filesystem::file_size(file("out.8xp"),
+                                                         error) != a.size();
+       ++i) {
+    usleep(10000);
+  }
+  const bool held =
+      std::filesystem::file_size(file("out.8xp"), error) == a.size();
+  const Wrap8xRun second = wrap8x({"B", "-if", "b.bin", "-of", "out.8xp"});
+  int status = 0;
+  ASSERT_EQ(waitpid(first, &status, 0), first);
+  ASSERT_TRUE(held) << "the first run was not seen making room";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(take(".first"), SUCCEEDED);
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.out, SUCCEEDED);
+  EXPECT_EQ(digest(read_file(file("out.8xp"))), digest(b));
+  EXPECT_EQ(digest(read_file(file("other.8xp"))), digest(b));
+  EXPECT_EQ(
+      list_dir(dir_.path()),
+      (std::vector<std::string>{"a.bin", "b.bin", "other.8xp", "out.8xp"}));
 }
 
 // In the named fallback, a new file is made as `>` makes it, a directory's

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 #include <utility>
@@ -271,6 +272,28 @@ Error write_from_start(int fd, const uint8_t* data, size_t size,
     *written += static_cast<size_t>(n);
   }
   return {};
+}
+
+// The one byte that a write in place locks, the last one a file can have:
+// far past its bytes, so that the lock stops no reader, nor any program
+// that locks the file for its own ends, only another wrap8x run.
+constexpr off_t LOCK_BYTE = std::numeric_limits<off_t>::max();
+
+// Waits for the exclusive lock of the open file description, which goes
+// with the file's last descriptor. A filesystem that keeps no locks gets
+// the write without it.
+void lock_for_writing(int fd) {
+#ifdef F_OFD_SETLKW
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = LOCK_BYTE;
+  lock.l_len = 1;
+  while (fcntl(fd, F_OFD_SETLKW, &lock) != 0 && errno == EINTR) {
+  }
+#else
+  (void)fd;
+#endif
 }
 
 #if defined(__linux__)
@@ -627,6 +650,8 @@ Error flush(const Handle& file) {
 Error rewrite(const Handle& file, const uint8_t* data, size_t size) {
   const int fd = fd_of(file);
   const off_t length = static_cast<off_t>(size);
+  // Before the signals are held: a run that waits can still be stopped.
+  lock_for_writing(fd);
   const SignalsHeld held;
   struct stat st;
   if (fstat(fd, &st) != 0) return last_error();
