@@ -797,14 +797,14 @@ TEST_F(FilesystemTest, AFullCopyOnWriteDiskLeavesTheOldFileAsItWas) {
                                     file("mnt/other.8xp"));
   put("big.bin", counting_bytes(MAX_PAYLOAD));
   const Bytes image = encoded("A", counting_bytes(MAX_PAYLOAD));
-  ASSERT_EQ(shell("dd if=/dev/zero of=mnt/filler bs=4k 2>/dev/null;"
-                  " sync -f mnt && truncate -s -32K mnt/filler &&"
-                  " sync -f mnt"),
-            0);
   const std::vector<std::string> names = {"filler", "linked.8xp", "one.8xp",
                                           "other.8xp"};
   for (const char* name : {"mnt/one.8xp", "mnt/linked.8xp"}) {
     SCOPED_TRACE(name);
+    ASSERT_EQ(shell("rm -f mnt/filler && dd if=/dev/zero of=mnt/filler bs=4k"
+                    " 2>/dev/null; sync -f mnt &&"
+                    " truncate -s -32K mnt/filler && sync -f mnt"),
+              0);
     const Wrap8xRun r = wrap8x({"A", "-if", "big.bin", "-of", name});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, CANT_WRITE);
