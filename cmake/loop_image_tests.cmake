@@ -4,6 +4,7 @@
 set_tests_properties(
   FilesystemTest.ExfatThroughFuseTakesFilesAsTheShellWritesThem
   FilesystemTest.AFullCopyOnWriteDiskLeavesTheOldFileAsItWas
+  FilesystemTest.AFullDiskBeneathFuseLeavesTheOldFileAsItWas
   FilesystemTest.XfsProjectIdsExtentSizeHintsAndDaxAreKept
   FilesystemTest.FilesWrittenJustBeforeACrashAreWhole
   PROPERTIES RESOURCE_LOCK wrap8x_loop_devices)

@@ -658,6 +658,14 @@ class FilesystemTest : public Wrap8xTest {
     return set_up("losetup -f --show disk.img >.device",
                   "losetup -d \"$(cat .device)\"");
   }
+  // Fills the filesystem mounted at `mount_point` but for 32 KiB.
+  bool fill(const std::string& mount_point) {
+    const std::string at = quote(mount_point);
+    return shell("rm -f " + at + "/filler && dd if=/dev/zero of=" + at +
+                 "/filler bs=4k 2>/dev/null; sync -f " + at +
+                 " && truncate -s -32K " + at + "/filler && sync -f " + at) ==
+           0;
+  }
 
   // Writes `out` (in the scratch directory) with wrap8x and `twin` as
   // `cat new > twin` does; wrap8x's exit status.
@@ -801,10 +809,7 @@ TEST_F(FilesystemTest, AFullCopyOnWriteDiskLeavesTheOldFileAsItWas) {
                                           "other.8xp"};
   for (const char* name : {"mnt/one.8xp", "mnt/linked.8xp"}) {
     SCOPED_TRACE(name);
-    ASSERT_EQ(shell("rm -f mnt/filler && dd if=/dev/zero of=mnt/filler bs=4k"
-                    " 2>/dev/null; sync -f mnt &&"
-                    " truncate -s -32K mnt/filler && sync -f mnt"),
-              0);
+    ASSERT_TRUE(fill("mnt"));
     const Wrap8xRun r = wrap8x({"A", "-if", "big.bin", "-of", name});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, CANT_WRITE);
@@ -825,6 +830,33 @@ TEST_F(FilesystemTest, AFullCopyOnWriteDiskLeavesTheOldFileAsItWas) {
   EXPECT_NE(inode_of(file("mnt/one.8xp")), one);
   EXPECT_EQ(inode_of(file("mnt/linked.8xp")), linked);
   EXPECT_EQ(digest(read_file(file("mnt/other.8xp"))), digest(image));
+}
+
+// Through FUSE (bindfs) a filesystem does not say what is beneath it: a
+// full btrfs there is taken for one that copies on write.
+TEST_F(FilesystemTest, AFullDiskBeneathFuseLeavesTheOldFileAsItWas) {
+  NEEDS_FUSE();
+  NEEDS_TOOL("bindfs", "bindfs");
+  NEEDS_TOOL("mkfs.btrfs", "btrfs-progs");
+  NEEDS_TOOL("losetup", "mount");
+  if (!make_image("mkfs.btrfs -q", "128M")) {
+    GTEST_SKIP() << "needs a loop device: " << read_text(file(".setup"));
+  }
+  ASSERT_TRUE(mount("mount \"$(cat .device)\" disk", "disk"))
+      << read_text(file(".setup"));
+  ASSERT_TRUE(mount("bindfs disk mnt", "mnt")) << read_text(file(".setup"));
+  const Bytes old(65536, 'o');
+  put("disk/out.8xp", old);
+  std::filesystem::create_hard_link(file("disk/out.8xp"),
+                                    file("disk/other.8xp"));
+  put("big.bin", counting_bytes(MAX_PAYLOAD));
+  ASSERT_TRUE(fill("disk"));
+  const Wrap8xRun r = wrap8x({"A", "-if", "big.bin", "-of", "mnt/out.8xp"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, CANT_WRITE);
+  EXPECT_EQ(digest(read_file(file("disk/out.8xp"))), digest(old));
+  EXPECT_EQ(list_dir(file("disk")),
+            (std::vector<std::string>{"filler", "other.8xp", "out.8xp"}));
 }
 
 // Besides the chattr flags, xfs keeps a project id, extent size hints and

@@ -298,13 +298,17 @@ void lock_for_writing(int fd) {
 
 #if defined(__linux__)
 // Filesystems that write every changed block anew (copy on write), as
-// statfs names them: btrfs, bcachefs, ZFS, NILFS.
+// statfs names them: btrfs, bcachefs, ZFS, NILFS; and those that cannot
+// tell what is beneath them (FUSE, overlayfs), where fallocate may reach a
+// btrfs that holds nothing.
 bool copies_on_write(const struct statfs& fs) {
   switch (static_cast<uint32_t>(fs.f_type)) {
     case 0x9123683EU:
     case 0xCA451A4EU:
     case 0x2FC12FC1U:
     case 0x3434U:
+    case 0x65735546U:
+    case 0x794C7630U:
       return true;
     default:
       return false;
