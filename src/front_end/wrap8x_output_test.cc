@@ -296,24 +296,94 @@ TEST_F(Wrap8xTest, AFileMadeMeanwhileUnderTheNewFilesNameIsReplaced) {
 #if defined(__linux__)
 // What strace, the mount namespaces and the attributes below need: Linux.
 
-// The system's reason for each step of a replacement, injected by strace:
-// an I/O error changes nothing and fails; any other reason writes the old
-// file in place, as `>` would. So does a reason for a step of the write in
-// place itself, where it can go on (no reservation, no lock, no map of the
-// blocks); where it cannot, the run fails before a byte changes.
-TEST_F(Wrap8xTest, AnIoErrorChangesNothingAndAnyOtherReasonWritesInPlace) {
-  NEEDS_STRACE();
-  const Bytes payload = counting_bytes(1000);
-  const Bytes image = encoded("A", payload);
+// Runs in which strace makes one system call fail, each judged by what it
+// leaves: a plain file "old" replaced by the image of `payload_`.
+class InjectionTest : public Wrap8xTest {
+ protected:
   enum Expected { IN_PLACE, REPLACED, FAILS };
-  const char* const refused = " -e inject=/^rename:error=EPERM";
-  const struct {
+  struct Injection {
     const char* step;    // a system call
     const char* needle;  // in its line of the trace, to tell which call
     const char* reason;
     Expected outcome;
     const char* also = "";  // another injection, to reach the step
-  } cases[] = {
+  };
+  static constexpr char REFUSED[] = " -e inject=/^rename:error=EPERM";
+
+  void expect_outcomes(const std::vector<Injection>& cases) {
+    put("A.bin", payload_);
+    for (const Injection& c : cases) {
+      SCOPED_TRACE(std::string(c.step) + " " + c.needle + " " + c.reason +
+                   c.also);
+      make_old();
+      const int ordinal = ordinal_of(c.step, c.needle, c.also);
+      ASSERT_GT(ordinal, 0) << "no such call in the run";
+      make_old();
+      const ino_t inode = inode_of(file("out.8xp"));
+      const auto before = snapshot();
+      const int status =
+          shell("umask 022; " + std::string(STRACE) + " -o /dev/null" +
+                " -e inject=" + c.step + ":error=" + c.reason +
+                ":when=" + std::to_string(ordinal) + c.also + " " + COMMAND +
+                " >.stdout 2>.stderr");
+      const std::string out = take(".stdout");
+      const std::string err = take(".stderr");
+      if (c.outcome == FAILS) {
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(err, CANT_WRITE);
+        EXPECT_EQ(snapshot(), before);
+      } else {
+        EXPECT_EQ(status, 0) << err;
+        EXPECT_EQ(out, SUCCEEDED);
+        EXPECT_EQ(read_file(file("out.8xp")), encoded("A", payload_));
+        EXPECT_EQ(list_dir(dir_.path()),
+                  (std::vector<std::string>{"A.bin", "out.8xp"}));
+      }
+      EXPECT_EQ(inode_of(file("out.8xp")) == inode, c.outcome != REPLACED);
+    }
+  }
+
+ private:
+  static constexpr char COMMAND[] = "\"$V\" A -of out.8xp";
+
+  // So that the new file's mode must be set: the umask takes from it.
+  void make_old() {
+    put("out.8xp", {'o', 'l', 'd'});
+    ASSERT_EQ(chmod(file("out.8xp").c_str(), 0666), 0);
+  }
+
+  // The ordinal among the run's calls to `syscall` of the first one whose
+  // line in strace's trace holds `needle`: where to inject into that very
+  // call, found from the run itself rather than known in advance.
+  int ordinal_of(const std::string& syscall, const std::string& needle,
+                 const char* also) {
+    // strace injects only into calls that it traces.
+    if (shell("umask 022; " + std::string(STRACE) +
+              " -o .calls -e trace=" + syscall + ",/^rename" + also + " " +
+              COMMAND + " >/dev/null 2>&1") != 0) {
+      return 0;
+    }
+    std::istringstream trace(take(".calls"));
+    int ordinal = 0;
+    for (std::string line; std::getline(trace, line);) {
+      if (line.compare(0, syscall.size() + 1, syscall + "(") != 0) continue;
+      ++ordinal;
+      if (line.find(needle) != std::string::npos) return ordinal;
+    }
+    return 0;
+  }
+
+  const Bytes payload_ = counting_bytes(1000);
+};
+
+// The system's reason for each step of a replacement, injected by strace:
+// an I/O error changes nothing and fails; any other reason writes the old
+// file in place, as `>` would. So does a reason for a step of the write in
+// place itself, where it can go on (no reservation, no lock, no map of the
+// blocks); where it cannot, the run fails before a byte changes.
+TEST_F(InjectionTest, AnIoErrorChangesNothingAndAnyOtherReasonWritesInPlace) {
+  NEEDS_STRACE();
+  expect_outcomes({
       {"statx", "", "EIO", FAILS},
       {"statx", "", "EPERM", IN_PLACE},
       {"openat", "O_TMPFILE", "EIO", FAILS},
@@ -328,11 +398,6 @@ TEST_F(Wrap8xTest, AnIoErrorChangesNothingAndAnyOtherReasonWritesInPlace) {
       {"flistxattr", "", "EOPNOTSUPP", IN_PLACE},
       {"ioctl", "FS_IOC_GETFLAGS", "EIO", FAILS},
       {"ioctl", "FS_IOC_GETFLAGS", "ENOTTY", IN_PLACE},
-      {"ioctl", "FS_IOC_FSGETXATTR", "EIO", FAILS},
-      {"ioctl", "FS_IOC_FSGETXATTR", "ENOTTY", IN_PLACE},
-      // qemu-user's answer, which no kernel gives: the chattr flags alone
-      // are compared.
-      {"ioctl", "FS_IOC_FSGETXATTR", "ENOSYS", REPLACED},
       {"write", "TI83F", "EIO", FAILS},
       {"write", "TI83F", "ENOSPC", IN_PLACE},
       // The flush comes before the rename: the old file is still there.
@@ -346,73 +411,27 @@ TEST_F(Wrap8xTest, AnIoErrorChangesNothingAndAnyOtherReasonWritesInPlace) {
       {"renameat", "", "EROFS", IN_PLACE},
       {"renameat", "", "EBUSY", IN_PLACE},
       {"renameat", "", "EXDEV", IN_PLACE},
-      {"fallocate", "", "ENOSPC", FAILS, refused},
-      {"fallocate", "", "EFBIG", FAILS, refused},
-      {"fallocate", "", "EIO", FAILS, refused},
-      {"fallocate", "", "EOPNOTSUPP", IN_PLACE, refused},
-      {"pwrite64", "", "EIO", FAILS, refused},
+      {"fallocate", "", "ENOSPC", FAILS, REFUSED},
+      {"fallocate", "", "EFBIG", FAILS, REFUSED},
+      {"fallocate", "", "EIO", FAILS, REFUSED},
+      {"fallocate", "", "EOPNOTSUPP", IN_PLACE, REFUSED},
+      {"pwrite64", "", "EIO", FAILS, REFUSED},
       // A filesystem that keeps no locks, or tells nothing of shared blocks.
-      {"fcntl", "F_OFD_SETLKW", "ENOLCK", IN_PLACE, refused},
-      {"ioctl", "FS_IOC_FIEMAP", "EOPNOTSUPP", IN_PLACE, refused},
-      {"ioctl", "FS_IOC_FIEMAP", "EIO", FAILS, refused},
-      {"fstatfs", "", "EIO", FAILS, refused},
-  };
-  put("A.bin", payload);
-  // So that the new file's mode must be set: the umask takes from it.
-  const std::string command = "\"$V\" A -of out.8xp";
-  const auto make_old = [this] {
-    put("out.8xp", {'o', 'l', 'd'});
-    ASSERT_EQ(chmod(file("out.8xp").c_str(), 0666), 0);
-  };
-  // The ordinal among the run's calls to `syscall` of the first one whose
-  // line in strace's trace holds `needle`: where to inject into that very
-  // call, found from the run itself rather than known in advance.
-  const auto ordinal_of = [&](const std::string& syscall,
-                              const std::string& needle, const char* also) {
-    // strace injects only into calls that it traces.
-    if (shell("umask 022; " + std::string(STRACE) +
-              " -o .calls -e trace=" + syscall + ",/^rename" + also + " " +
-              command + " >/dev/null 2>&1") != 0) {
-      return 0;
-    }
-    std::istringstream trace(take(".calls"));
-    int ordinal = 0;
-    for (std::string line; std::getline(trace, line);) {
-      if (line.compare(0, syscall.size() + 1, syscall + "(") != 0) continue;
-      ++ordinal;
-      if (line.find(needle) != std::string::npos) return ordinal;
-    }
-    return 0;
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.step) + " " + c.needle + " " + c.reason +
-                 c.also);
-    make_old();
-    const int ordinal = ordinal_of(c.step, c.needle, c.also);
-    ASSERT_GT(ordinal, 0) << "no such call in the run";
-    make_old();
-    const ino_t inode = inode_of(file("out.8xp"));
-    const auto before = snapshot();
-    const int status =
-        shell("umask 022; " + std::string(STRACE) + " -o /dev/null" +
-              " -e inject=" + c.step + ":error=" + c.reason +
-              ":when=" + std::to_string(ordinal) + c.also + " " + command +
-              " >.stdout 2>.stderr");
-    const std::string out = take(".stdout");
-    const std::string err = take(".stderr");
-    if (c.outcome == FAILS) {
-      EXPECT_EQ(status, 1);
-      EXPECT_EQ(err, CANT_WRITE);
-      EXPECT_EQ(snapshot(), before);
-    } else {
-      EXPECT_EQ(status, 0) << err;
-      EXPECT_EQ(out, SUCCEEDED);
-      EXPECT_EQ(read_file(file("out.8xp")), image);
-      EXPECT_EQ(list_dir(dir_.path()),
-                (std::vector<std::string>{"A.bin", "out.8xp"}));
-    }
-    EXPECT_EQ(inode_of(file("out.8xp")) == inode, c.outcome != REPLACED);
-  }
+      {"fcntl", "F_OFD_SETLKW", "ENOLCK", IN_PLACE, REFUSED},
+      {"ioctl", "FS_IOC_FIEMAP", "EOPNOTSUPP", IN_PLACE, REFUSED},
+      {"ioctl", "FS_IOC_FIEMAP", "EIO", FAILS, REFUSED},
+      {"fstatfs", "", "EIO", FAILS, REFUSED},
+  });
+}
+
+// The same for the extended flags' answer (FS_IOC_FSGETXATTR), which
+// qemu-user passes on to no system call. Its own answer, ENOSYS, which no
+// kernel gives an ioctl, leaves the chattr flags alone to compare.
+TEST_F(InjectionTest, AnExtendedFlagsAnswerThatCannotBeReadWritesInPlace) {
+  NEEDS_STRACE();
+  expect_outcomes({{"ioctl", "FS_IOC_FSGETXATTR", "EIO", FAILS},
+                   {"ioctl", "FS_IOC_FSGETXATTR", "ENOTTY", IN_PLACE},
+                   {"ioctl", "FS_IOC_FSGETXATTR", "ENOSYS", REPLACED}});
 }
 
 // A signal at any step of a write in place (of a file with a second name,
