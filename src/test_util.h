@@ -395,7 +395,7 @@ inline ino_t inode_of(const std::string& path) {
 // What a user can tell of the file at `path` (links followed), its inode
 // number aside, in one line that a failed comparison prints: its bytes (as
 // a size and a hash), owner, group and mode, every extended attribute with
-// its value (the ACL among them), and its inode flags.
+// its value (the ACL among them), and its inode flags and extended flags.
 inline std::string file_state(const std::string& path) {
   struct stat st = {};
   if (stat(path.c_str(), &st) != 0) return "(nothing)";
@@ -436,6 +436,19 @@ inline std::string file_state(const std::string& path) {
           << std::dec;
   } else {
     state << "unknown";
+  }
+  // The rest of the inode (xfs, ext4): extended flags, DAX among them,
+  // project id and extent size hints. That the file has attributes, or
+  // blocks reserved past its end (as a write in place reserves them), is
+  // the filesystem's own record.
+  struct fsxattr x = {};
+  if (fd >= 0 && ioctl(fd, FS_IOC_FSGETXATTR, &x) == 0) {
+    state << ", xflags " << std::hex
+          << (x.fsx_xflags & ~(FS_XFLAG_HASATTR | FS_XFLAG_PREALLOC))
+          << std::dec << ", project " << x.fsx_projid << ", extent size "
+          << x.fsx_extsize << ", CoW extent size " << x.fsx_cowextsize;
+  } else {
+    state << ", xflags unknown";
   }
   if (fd >= 0) close(fd);
   return state.str();

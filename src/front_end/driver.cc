@@ -1,6 +1,7 @@
 #include "driver.h"
 
 #include <cstdio>
+#include <string>
 
 #include "conversion.h"
 #include "file_transfer.h"
@@ -18,10 +19,13 @@ int run_wrap8x(int argc, const char* const* argv) {
       });
   const bool succeeded = outcome == Outcome::SUCCEEDED;
   std::FILE* stream = succeeded && !file_on_stdout ? stdout : stderr;
-  // A status line that cannot be printed (standard output a closed pipe,
-  // say) changes nothing: the outcome has happened either way.
-  std::fputs(outcome_message(outcome), stream);
-  std::fputc('\n', stream);
+  // One write with its newline (standard error is unbuffered), so that the
+  // lines of runs that share a log or a pipe (make -j) never run together.
+  // A line that cannot be printed (standard output a closed pipe, say)
+  // changes nothing: the outcome has happened either way.
+  std::string line = outcome_message(outcome);
+  line.push_back('\n');
+  std::fwrite(line.data(), 1, line.size(), stream);
   std::fflush(stream);
   return succeeded ? 0 : 1;
 }

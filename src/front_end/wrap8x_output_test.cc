@@ -7,6 +7,8 @@
 #include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 #if defined(__linux__)
 #include <sys/syscall.h>
@@ -294,24 +296,94 @@ TEST_F(Wrap8xTest, AFileMadeMeanwhileUnderTheNewFilesNameIsReplaced) {
 #if defined(__linux__)
 // What strace, the mount namespaces and the attributes below need: Linux.
 
-// The system's reason for each step of a replacement, injected by strace:
-// an I/O error changes nothing and fails; any other reason writes the old
-// file in place, as `>` would. So does a reason for a step of the write in
-// place itself, where it can go on (no reservation); where it cannot, the
-// run fails before a byte changes.
-TEST_F(Wrap8xTest, AnIoErrorChangesNothingAndAnyOtherReasonWritesInPlace) {
-  NEEDS_STRACE();
-  const Bytes payload = counting_bytes(1000);
-  const Bytes image = encoded("A", payload);
-  enum Expected { IN_PLACE, FAILS };
-  const char* const refused = " -e inject=/^rename:error=EPERM";
-  const struct {
+// Runs in which strace makes one system call fail, each judged by what it
+// leaves: a plain file "old" replaced by the image of `payload_`.
+class InjectionTest : public Wrap8xTest {
+ protected:
+  enum Expected { IN_PLACE, REPLACED, FAILS };
+  struct Injection {
     const char* step;    // a system call
     const char* needle;  // in its line of the trace, to tell which call
     const char* reason;
     Expected outcome;
     const char* also = "";  // another injection, to reach the step
-  } cases[] = {
+  };
+  static constexpr char REFUSED[] = " -e inject=/^rename:error=EPERM";
+
+  void expect_outcomes(const std::vector<Injection>& cases) {
+    put("A.bin", payload_);
+    for (const Injection& c : cases) {
+      SCOPED_TRACE(std::string(c.step) + " " + c.needle + " " + c.reason +
+                   c.also);
+      make_old();
+      const int ordinal = ordinal_of(c.step, c.needle, c.also);
+      ASSERT_GT(ordinal, 0) << "no such call in the run";
+      make_old();
+      const ino_t inode = inode_of(file("out.8xp"));
+      const auto before = snapshot();
+      const int status =
+          shell("umask 022; " + std::string(STRACE) + " -o /dev/null" +
+                " -e inject=" + c.step + ":error=" + c.reason +
+                ":when=" + std::to_string(ordinal) + c.also + " " + COMMAND +
+                " >.stdout 2>.stderr");
+      const std::string out = take(".stdout");
+      const std::string err = take(".stderr");
+      if (c.outcome == FAILS) {
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(err, CANT_WRITE);
+        EXPECT_EQ(snapshot(), before);
+      } else {
+        EXPECT_EQ(status, 0) << err;
+        EXPECT_EQ(out, SUCCEEDED);
+        EXPECT_EQ(read_file(file("out.8xp")), encoded("A", payload_));
+        EXPECT_EQ(list_dir(dir_.path()),
+                  (std::vector<std::string>{"A.bin", "out.8xp"}));
+      }
+      EXPECT_EQ(inode_of(file("out.8xp")) == inode, c.outcome != REPLACED);
+    }
+  }
+
+ private:
+  static constexpr char COMMAND[] = "\"$V\" A -of out.8xp";
+
+  // So that the new file's mode must be set: the umask takes from it.
+  void make_old() {
+    put("out.8xp", {'o', 'l', 'd'});
+    ASSERT_EQ(chmod(file("out.8xp").c_str(), 0666), 0);
+  }
+
+  // The ordinal among the run's calls to `syscall` of the first one whose
+  // line in strace's trace holds `needle`: where to inject into that very
+  // call, found from the run itself rather than known in advance.
+  int ordinal_of(const std::string& syscall, const std::string& needle,
+                 const char* also) {
+    // strace injects only into calls that it traces.
+    if (shell("umask 022; " + std::string(STRACE) +
+              " -o .calls -e trace=" + syscall + ",/^rename" + also + " " +
+              COMMAND + " >/dev/null 2>&1") != 0) {
+      return 0;
+    }
+    std::istringstream trace(take(".calls"));
+    int ordinal = 0;
+    for (std::string line; std::getline(trace, line);) {
+      if (line.compare(0, syscall.size() + 1, syscall + "(") != 0) continue;
+      ++ordinal;
+      if (line.find(needle) != std::string::npos) return ordinal;
+    }
+    return 0;
+  }
+
+  const Bytes payload_ = counting_bytes(1000);
+};
+
+// The system's reason for each step of a replacement, injected by strace:
+// an I/O error changes nothing and fails; any other reason writes the old
+// file in place, as `>` would. So does a reason for a step of the write in
+// place itself, where it can go on (no reservation, no lock, no map of the
+// blocks); where it cannot, the run fails before a byte changes.
+TEST_F(InjectionTest, AnIoErrorChangesNothingAndAnyOtherReasonWritesInPlace) {
+  NEEDS_STRACE();
+  expect_outcomes({
       {"statx", "", "EIO", FAILS},
       {"statx", "", "EPERM", IN_PLACE},
       {"openat", "O_TMPFILE", "EIO", FAILS},
@@ -339,68 +411,27 @@ TEST_F(Wrap8xTest, AnIoErrorChangesNothingAndAnyOtherReasonWritesInPlace) {
       {"renameat", "", "EROFS", IN_PLACE},
       {"renameat", "", "EBUSY", IN_PLACE},
       {"renameat", "", "EXDEV", IN_PLACE},
-      {"fallocate", "", "ENOSPC", FAILS, refused},
-      {"fallocate", "", "EFBIG", FAILS, refused},
-      {"fallocate", "", "EIO", FAILS, refused},
-      {"fallocate", "", "EOPNOTSUPP", IN_PLACE, refused},
-      {"pwrite64", "", "EIO", FAILS, refused},
-  };
-  put("A.bin", payload);
-  // So that the new file's mode must be set: the umask takes from it.
-  const std::string command = "\"$V\" A -of out.8xp";
-  const auto make_old = [this] {
-    put("out.8xp", {'o', 'l', 'd'});
-    ASSERT_EQ(chmod(file("out.8xp").c_str(), 0666), 0);
-  };
-  // The ordinal among the run's calls to `syscall` of the first one whose
-  // line in strace's trace holds `needle`: where to inject into that very
-  // call, found from the run itself rather than known in advance.
-  const auto ordinal_of = [&](const std::string& syscall,
-                              const std::string& needle, const char* also) {
-    // strace injects only into calls that it traces.
-    if (shell("umask 022; " + std::string(STRACE) +
-              " -o .calls -e trace=" + syscall + ",/^rename" + also + " " +
-              command + " >/dev/null 2>&1") != 0) {
-      return 0;
-    }
-    std::istringstream trace(take(".calls"));
-    int ordinal = 0;
-    for (std::string line; std::getline(trace, line);) {
-      if (line.compare(0, syscall.size() + 1, syscall + "(") != 0) continue;
-      ++ordinal;
-      if (line.find(needle) != std::string::npos) return ordinal;
-    }
-    return 0;
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.step) + " " + c.needle + " " + c.reason +
-                 c.also);
-    make_old();
-    const int ordinal = ordinal_of(c.step, c.needle, c.also);
-    ASSERT_GT(ordinal, 0) << "no such call in the run";
-    make_old();
-    const ino_t inode = inode_of(file("out.8xp"));
-    const auto before = snapshot();
-    const int status =
-        shell("umask 022; " + std::string(STRACE) + " -o /dev/null" +
-              " -e inject=" + c.step + ":error=" + c.reason +
-              ":when=" + std::to_string(ordinal) + c.also + " " + command +
-              " >.stdout 2>.stderr");
-    const std::string out = take(".stdout");
-    const std::string err = take(".stderr");
-    if (c.outcome == FAILS) {
-      EXPECT_EQ(status, 1);
-      EXPECT_EQ(err, CANT_WRITE);
-      EXPECT_EQ(snapshot(), before);
-    } else {
-      EXPECT_EQ(status, 0) << err;
-      EXPECT_EQ(out, SUCCEEDED);
-      EXPECT_EQ(read_file(file("out.8xp")), image);
-      EXPECT_EQ(list_dir(dir_.path()),
-                (std::vector<std::string>{"A.bin", "out.8xp"}));
-    }
-    EXPECT_EQ(inode_of(file("out.8xp")), inode);
-  }
+      {"fallocate", "", "ENOSPC", FAILS, REFUSED},
+      {"fallocate", "", "EFBIG", FAILS, REFUSED},
+      {"fallocate", "", "EIO", FAILS, REFUSED},
+      {"fallocate", "", "EOPNOTSUPP", IN_PLACE, REFUSED},
+      {"pwrite64", "", "EIO", FAILS, REFUSED},
+      // A filesystem that keeps no locks, or tells nothing of shared blocks.
+      {"fcntl", "F_OFD_SETLKW", "ENOLCK", IN_PLACE, REFUSED},
+      {"ioctl", "FS_IOC_FIEMAP", "EOPNOTSUPP", IN_PLACE, REFUSED},
+      {"ioctl", "FS_IOC_FIEMAP", "EIO", FAILS, REFUSED},
+      {"fstatfs", "", "EIO", FAILS, REFUSED},
+  });
+}
+
+// The same for the extended flags' answer (FS_IOC_FSGETXATTR), which
+// qemu-user passes on to no system call. Its own answer, ENOSYS, which no
+// kernel gives an ioctl, leaves the chattr flags alone to compare.
+TEST_F(InjectionTest, AnExtendedFlagsAnswerThatCannotBeReadWritesInPlace) {
+  NEEDS_STRACE();
+  expect_outcomes({{"ioctl", "FS_IOC_FSGETXATTR", "EIO", FAILS},
+                   {"ioctl", "FS_IOC_FSGETXATTR", "ENOTTY", IN_PLACE},
+                   {"ioctl", "FS_IOC_FSGETXATTR", "ENOSYS", REPLACED}});
 }
 
 // A signal at any step of a write in place (of a file with a second name,
@@ -495,6 +526,83 @@ TEST_F(Wrap8xTest, AKilledRunLeavesTheOldFileAndNothingElse) {
   }
 }
 
+// The status line leaves in one write(2), its newline with it, on standard
+// output and on standard error alike: the lines of runs that share a log or
+// a pipe (make -j, xargs -P) then never run together.
+TEST_F(Wrap8xTest, TheStatusLineIsWrittenInOnePiece) {
+  NEEDS_STRACE();
+  put("A.bin", {1, 2, 3});
+  const struct {
+    const char* args;
+    int stream;
+    const std::string& line;
+  } cases[] = {{"A -of out.8xp", 1, SUCCEEDED},
+               {"A -of .", 2, SUCCEEDED},
+               {"A -of no/such/dir/out.8xp", 2, CANT_WRITE},
+               {"-bogus", 2, BAD_PARAMETERS}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    shell(std::string(STRACE) + " -o .trace -e trace=write,writev -s 99 " +
+          "\"$V\" " + c.args + " >/dev/null 2>&1");
+    std::istringstream trace(take(".trace"));
+    std::vector<std::string> writes;
+    const std::string call = "(" + std::to_string(c.stream) + ", ";
+    for (std::string line; std::getline(trace, line);) {
+      if (line.find(call) != std::string::npos) writes.push_back(line);
+    }
+    const std::string text = c.line.substr(0, c.line.size() - 1) + "\\n\"";
+    ASSERT_EQ(writes.size(), 1U) << ::testing::PrintToString(writes);
+    EXPECT_NE(writes[0].find(text), std::string::npos) << writes[0];
+  }
+}
+
+// Two runs that write one file in place at the same time (a file with a
+// second name) take turns: the second waits for the lock that the first
+// holds while it writes. strace holds the first before it writes a byte,
+// once it has made room for its bytes, while the second runs; the second's
+// longer file then ends whole, not mixed with the first's bytes over its
+// head.
+TEST_F(Wrap8xTest, TwoRunsWritingOneFileInPlaceTakeTurns) {
+  NEEDS_STRACE();
+  put("a.bin", counting_bytes(100, 1));
+  put("b.bin", counting_bytes(MAX_PAYLOAD, 2));
+  const Bytes a = encoded("A", counting_bytes(100, 1));
+  const Bytes b = encoded("B", counting_bytes(MAX_PAYLOAD, 2));
+  put("out.8xp", {'o', 'l', 'd'});
+  std::filesystem::create_hard_link(file("out.8xp"), file("other.8xp"));
+  const pid_t first = fork();
+  if (first == 0) {
+    _exit(shell(std::string(STRACE) +
+                " -o /dev/null -e trace=pwrite64"
+                " -e inject=pwrite64:delay_enter=2000000"
+                " \"$V\" A -if a.bin -of out.8xp >.first 2>&1") &
+          0xFF);
+  }
+  ASSERT_GT(first, 0);
+  // Its reservation gives the file its new size.
+  std::error_code error;
+  for (int i = 0; i < 2000 && std::filesystem::file_size(file("out.8xp"),
+                                                         error) != a.size();
+       ++i) {
+    usleep(10000);
+  }
+  const bool held =
+      std::filesystem::file_size(file("out.8xp"), error) == a.size();
+  const Wrap8xRun second = wrap8x({"B", "-if", "b.bin", "-of", "out.8xp"});
+  int status = 0;
+  ASSERT_EQ(waitpid(first, &status, 0), first);
+  ASSERT_TRUE(held) << "the first run was not seen making room";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(take(".first"), SUCCEEDED);
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.out, SUCCEEDED);
+  EXPECT_EQ(digest(read_file(file("out.8xp"))), digest(b));
+  EXPECT_EQ(digest(read_file(file("other.8xp"))), digest(b));
+  EXPECT_EQ(
+      list_dir(dir_.path()),
+      (std::vector<std::string>{"a.bin", "b.bin", "other.8xp", "out.8xp"}));
+}
+
 // In the named fallback, a new file is made as `>` makes it, a directory's
 // default ACL and all, and a file made there as `>` makes it is replaced:
 // both end as what `cat new > file` leaves.
@@ -558,6 +666,24 @@ class FilesystemTest : public Wrap8xTest {
       std::filesystem::create_directories(file(mount_point));
     }
     return set_up(command, "umount -l " + quote(mount_point));
+  }
+  // A filesystem that `mkfs` (a command line, the image's path put last)
+  // makes in an image of `size` (as truncate takes it), on a loop device
+  // whose path is then in .device; false where the system gives none.
+  bool make_image(const std::string& mkfs, const std::string& size) {
+    EXPECT_EQ(shell("truncate -s " + size + " disk.img && " + mkfs +
+                    " disk.img >/dev/null"),
+              0);
+    return set_up("losetup -f --show disk.img >.device",
+                  "losetup -d \"$(cat .device)\"");
+  }
+  // Fills the filesystem mounted at `mount_point` but for 32 KiB.
+  bool fill(const std::string& mount_point) {
+    const std::string at = quote(mount_point);
+    return shell("rm -f " + at + "/filler && dd if=/dev/zero of=" + at +
+                 "/filler bs=4k 2>/dev/null; sync -f " + at +
+                 " && truncate -s -32K " + at + "/filler && sync -f " + at) ==
+           0;
   }
 
   // Writes `out` (in the scratch directory) with wrap8x and `twin` as
@@ -666,16 +792,155 @@ TEST_F(FilesystemTest, ExfatThroughFuseTakesFilesAsTheShellWritesThem) {
   NEEDS_TOOL("mkfs.exfat", "exfatprogs");
   NEEDS_TOOL("losetup", "mount");
   // exfat-fuse run by root mounts a block device only.
-  ASSERT_EQ(shell("truncate -s 4M exfat.img && mkfs.exfat exfat.img"
-                  " >/dev/null"),
-            0);
-  if (!set_up("losetup -f --show exfat.img >.device",
-              "losetup -d \"$(cat .device)\"")) {
+  if (!make_image("mkfs.exfat", "4M")) {
     GTEST_SKIP() << "needs a loop device: " << read_text(file(".setup"));
   }
   ASSERT_TRUE(mount("mount.exfat-fuse \"$(cat .device)\" mnt", "mnt"))
       << read_text(file(".setup"));
   expect_files_as_the_shell_writes_them("mnt");
+}
+
+#define NEEDS_IMAGE(mkfs, size)                                           \
+  if (!make_image(mkfs, size)) {                                          \
+    GTEST_SKIP() << "needs a loop device: " << read_text(file(".setup")); \
+  }                                                                       \
+  ASSERT_TRUE(mount("mount \"$(cat .device)\" mnt", "mnt"))               \
+      << read_text(file(".setup"))
+
+// On a copy-on-write disk (btrfs) a write in place needs new blocks for the
+// ones it overwrites, which fallocate does not hold. On one that is full
+// but for a few blocks, the run fails and leaves the old file as it was,
+// whether it has one name (and the new file found no room either) or two.
+// With room, the one is replaced and the other written in place.
+TEST_F(FilesystemTest, AFullCopyOnWriteDiskLeavesTheOldFileAsItWas) {
+  NEEDS_ROOT();
+  NEEDS_TOOL("mkfs.btrfs", "btrfs-progs");
+  NEEDS_TOOL("losetup", "mount");
+  NEEDS_IMAGE("mkfs.btrfs -q", "128M");
+  const Bytes old(65536, 'o');
+  put("mnt/one.8xp", old);
+  put("mnt/linked.8xp", old);
+  std::filesystem::create_hard_link(file("mnt/linked.8xp"),
+                                    file("mnt/other.8xp"));
+  put("big.bin", counting_bytes(MAX_PAYLOAD));
+  const Bytes image = encoded("A", counting_bytes(MAX_PAYLOAD));
+  const std::vector<std::string> names = {"filler", "linked.8xp", "one.8xp",
+                                          "other.8xp"};
+  for (const char* name : {"mnt/one.8xp", "mnt/linked.8xp"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(fill("mnt"));
+    const Wrap8xRun r = wrap8x({"A", "-if", "big.bin", "-of", name});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, CANT_WRITE);
+    EXPECT_EQ(digest(read_file(file(name))), digest(old));
+  }
+  EXPECT_EQ(digest(read_file(file("mnt/other.8xp"))), digest(old));
+  EXPECT_EQ(list_dir(file("mnt")), names);
+
+  ASSERT_EQ(shell("rm mnt/filler && sync -f mnt"), 0);
+  const ino_t one = inode_of(file("mnt/one.8xp"));
+  const ino_t linked = inode_of(file("mnt/linked.8xp"));
+  for (const char* name : {"mnt/one.8xp", "mnt/linked.8xp"}) {
+    SCOPED_TRACE(name);
+    const Wrap8xRun r = wrap8x({"A", "-if", "big.bin", "-of", name});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(digest(read_file(file(name))), digest(image));
+  }
+  EXPECT_NE(inode_of(file("mnt/one.8xp")), one);
+  EXPECT_EQ(inode_of(file("mnt/linked.8xp")), linked);
+  EXPECT_EQ(digest(read_file(file("mnt/other.8xp"))), digest(image));
+}
+
+// Through FUSE (bindfs) a filesystem does not say what is beneath it: a
+// full btrfs there is taken for one that copies on write.
+TEST_F(FilesystemTest, AFullDiskBeneathFuseLeavesTheOldFileAsItWas) {
+  NEEDS_FUSE();
+  NEEDS_TOOL("bindfs", "bindfs");
+  NEEDS_TOOL("mkfs.btrfs", "btrfs-progs");
+  NEEDS_TOOL("losetup", "mount");
+  if (!make_image("mkfs.btrfs -q", "128M")) {
+    GTEST_SKIP() << "needs a loop device: " << read_text(file(".setup"));
+  }
+  ASSERT_TRUE(mount("mount \"$(cat .device)\" disk", "disk"))
+      << read_text(file(".setup"));
+  ASSERT_TRUE(mount("bindfs disk mnt", "mnt")) << read_text(file(".setup"));
+  const Bytes old(65536, 'o');
+  put("disk/out.8xp", old);
+  std::filesystem::create_hard_link(file("disk/out.8xp"),
+                                    file("disk/other.8xp"));
+  put("big.bin", counting_bytes(MAX_PAYLOAD));
+  ASSERT_TRUE(fill("disk"));
+  const Wrap8xRun r = wrap8x({"A", "-if", "big.bin", "-of", "mnt/out.8xp"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, CANT_WRITE);
+  EXPECT_EQ(digest(read_file(file("disk/out.8xp"))), digest(old));
+  EXPECT_EQ(list_dir(file("disk")),
+            (std::vector<std::string>{"filler", "other.8xp", "out.8xp"}));
+}
+
+// Besides the chattr flags, xfs keeps a project id, extent size hints and
+// a DAX flag, which a new file in the directory lacks: a file with any of
+// them is written in place, as `>` writes it, and keeps it.
+TEST_F(FilesystemTest, XfsProjectIdsExtentSizeHintsAndDaxAreKept) {
+  NEEDS_ROOT();
+  NEEDS_TOOL("mkfs.xfs", "xfsprogs");
+  NEEDS_TOOL("xfs_io", "xfsprogs");
+  NEEDS_TOOL("losetup", "mount");
+  NEEDS_IMAGE("mkfs.xfs -q", "300M");
+  ASSERT_EQ(shell("echo old >mnt/plain.8xp"), 0);
+  for (const char* set :
+       {"chproj 42", "extsize 1m", "cowextsize 2m", "chattr +x"}) {
+    SCOPED_TRACE(set);
+    // Set on an empty file: a file with blocks takes no extent size hint.
+    ASSERT_EQ(shell("cd mnt && for f in out.8xp twin.8xp; do rm -f $f &&"
+                    " : >$f && xfs_io -c " +
+                    quote(set) + " $f && echo old >>$f; done"),
+              0);
+    ASSERT_NE(file_state(file("mnt/out.8xp")),
+              file_state(file("mnt/plain.8xp")));
+    const ino_t inode = inode_of(file("mnt/out.8xp"));
+    EXPECT_EQ(write_both("mnt/out.8xp", "mnt/twin.8xp"), 0)
+        << read_text(file(".stderr"));
+    EXPECT_EQ(read_file(file("mnt/out.8xp")), read_file(file("new.8xp")));
+    EXPECT_EQ(file_state(file("mnt/out.8xp")),
+              file_state(file("mnt/twin.8xp")));
+    EXPECT_EQ(inode_of(file("mnt/out.8xp")), inode);
+  }
+  EXPECT_EQ(list_dir(file("mnt")),
+            (std::vector<std::string>{"out.8xp", "plain.8xp", "twin.8xp"}));
+}
+
+// A new file is flushed before it gets its name, as a replacement is before
+// its rename: xfs shut down right after the runs (its log written, what was
+// not flushed lost, as in a crash) keeps both files whole. xfs_io waits,
+// ready, for the new file's status line, so that little else can flush the
+// file meanwhile. The filesystem is mounted in a mount namespace of its
+// own, which no other process's copies, so that the second mount is a
+// mount anew, with the log's recovery, and not the one shut down.
+TEST_F(FilesystemTest, FilesWrittenJustBeforeACrashAreWhole) {
+  NEEDS_ROOT();
+  NEEDS_TOOL("mkfs.xfs", "xfsprogs");
+  NEEDS_TOOL("xfs_io", "xfsprogs");
+  NEEDS_TOOL("losetup", "mount");
+  if (!make_image("mkfs.xfs -q", "300M")) {
+    GTEST_SKIP() << "needs a loop device: " << read_text(file(".setup"));
+  }
+  std::filesystem::create_directory(file("mnt"));
+  std::filesystem::create_directory(file("kept"));
+  const std::string script =
+      "mount \"$(cat .device)\" mnt && echo old >mnt/old.8xp &&"
+      " sync -f mnt && \"$V\" A -of mnt/old.8xp >/dev/null &&"
+      " { \"$V\" A -of mnt/new.8xp | sed -u 's/.*/shutdown -f/' |"
+      " xfs_io -x mnt >/dev/null; } && ! ls mnt 2>/dev/null &&"
+      " umount mnt && mount \"$(cat .device)\" mnt &&"
+      " ls mnt >kept/list && cp mnt/new.8xp mnt/old.8xp kept";
+  ASSERT_EQ(shell("V=\"$V\" unshare -m --propagation private sh -c " +
+                  quote(script) + " 2>.setup"),
+            0)
+      << read_text(file(".setup"));
+  EXPECT_EQ(read_text(file("kept/list")), "new.8xp\nold.8xp\n");
+  EXPECT_EQ(read_file(file("kept/new.8xp")), read_file(file("new.8xp")));
+  EXPECT_EQ(read_file(file("kept/old.8xp")), read_file(file("new.8xp")));
 }
 
 // fusefat answers fchmod with ENOSYS, and has no nameless files, no rename

@@ -80,12 +80,16 @@ Error create_named_fresh(const Place& place, const Existing* like, Temp* temp) {
   return std::make_error_code(std::errc::file_exists);
 }
 
-// Writes the temporary file and puts it under the place's name.
+// Writes the temporary file, flushes it and puts it under the place's name,
+// over the file `replaced` where there is one: after a crash the name holds
+// the whole file, or what it held before. Discards the file if that fails.
 Error write_and_publish(Temp* temp, const Place& place, const uint8_t* data,
-                        size_t size, bool replace) {
+                        size_t size, Existing* replaced = nullptr) {
   TempGuard guard(temp, place);
   if (Error error = write_all(temp->file, data, size)) return error;
-  if (Error error = publish(temp, place, replace)) return error;
+  if (Error error = flush(temp->file)) return error;
+  if (CLOSE_BEFORE_RENAME && replaced != nullptr) replaced->file.reset();
+  if (Error error = publish(temp, place, replaced != nullptr)) return error;
   guard.release();
   return {};
 }
@@ -95,11 +99,11 @@ Error write_and_publish(Temp* temp, const Place& place, const uint8_t* data,
 Attempt make_new(const Place& place, const uint8_t* data, size_t size) {
   Temp nameless;
   Error error = create_nameless(place, nullptr, &nameless);
-  if (!error) error = write_and_publish(&nameless, place, data, size, false);
+  if (!error) error = write_and_publish(&nameless, place, data, size);
   if (!try_next(error)) return outcome(error);
   Temp named;
   error = create_named_fresh(place, nullptr, &named);
-  if (!error) error = write_and_publish(&named, place, data, size, false);
+  if (!error) error = write_and_publish(&named, place, data, size);
   if (!try_next(error)) return outcome(error);
   // Where no file can be renamed without replacing (exFAT through FUSE).
   return outcome(create_and_write(place, data, size));
@@ -122,20 +126,17 @@ Attempt replace(const Place& given, Existing* existing, const uint8_t* data,
     error = create_named_fresh(*place, existing, &temp);
   }
   if (error) return verdict(error);
-  TempGuard guard(&temp, *place);
   bool same = false;
-  if (Error e = match_identity(*existing, *place, temp, &same)) {
-    return verdict(e);
+  {
+    TempGuard guard(&temp, *place);
+    if (Error e = match_identity(*existing, *place, temp, &same)) {
+      return verdict(e);
+    }
+    if (!same) return Attempt::IN_PLACE;
+    guard.release();
   }
-  if (!same) return Attempt::IN_PLACE;
-  if (Error e = write_all(temp.file, data, size)) return verdict(e);
-  // Without it, a crash soon after the rename can leave an empty file under
-  // the old name on filesystems that order data after metadata.
-  if (Error e = flush(temp.file)) return verdict(e);
-  if (CLOSE_BEFORE_RENAME) existing->file.reset();
-  if (Error e = publish(&temp, *place, /*replace=*/true)) return verdict(e);
-  guard.release();
-  return Attempt::DONE;
+  error = write_and_publish(&temp, *place, data, size, existing);
+  return error ? verdict(error) : Attempt::DONE;
 }
 
 Attempt write_once(const std::string& path, const uint8_t* data, size_t size,

@@ -7,19 +7,22 @@
 // leads nowhere is refused besides, as cp refuses it. Then:
 //
 //   what is there                what happens
-//   nothing                      a new file, whole before it has the name:
-//                                nameless and then linked; else under a
-//                                temporary name, renamed without replacing;
-//                                else created exclusively and written, and
-//                                removed again if the write fails
+//   nothing                      a new file, whole and flushed before it
+//                                has the name: nameless and then linked;
+//                                else under a temporary name, renamed
+//                                without replacing; else created
+//                                exclusively and written, and removed again
+//                                if the write fails
 //   a regular file with one      a new file in its directory takes its
 //   name and no set-ID bit       owner, group and mode, read back; if its
 //                                extended attributes (ACL) and inode flags
-//                                are then those of the old file, it is
-//                                written, flushed and renamed over it
+//                                (all of them) are then those of the old
+//                                file, it is written, flushed and renamed
+//                                over it
 //   anything else, or any        written in place: the same file, room for
 //   difference, refusal or       the bytes reserved first, the signals that
-//   unknown on the way           end the process held until it is whole
+//   unknown on the way           end the process held until it is whole,
+//                                one such write of the file at a time
 //
 // Any reason the system gives for a step of a replacement leads to the write
 // in place (a directory that is read-only or full while the file is not, a

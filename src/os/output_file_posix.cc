@@ -10,13 +10,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__linux__)
+#include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #endif
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <limits>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -183,8 +188,14 @@ constexpr int USER_FLAGS = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL |
                            FS_NOATIME_FL | FS_NOCOMP_FL | FS_JOURNAL_DATA_FL |
                            FS_NOTAIL_FL | FS_DIRSYNC_FL | FS_TOPDIR_FL |
                            FS_NOCOW_FL | FS_PROJINHERIT_FL;
+// Of the extended flags, these record only that the file has attributes or
+// blocks reserved past its end (as a write in place reserves them).
+constexpr unsigned RECORD_XFLAGS = FS_XFLAG_HASATTR | FS_XFLAG_PREALLOC;
 
-// A filesystem without the call (ENOTTY) may be one that hides them (FUSE).
+// The chattr flags, then the rest of what the inode holds besides them: the
+// extended flags (DAX among them), project id and extent size hints of xfs
+// and ext4. A filesystem without the calls (ENOTTY) may be one that hides
+// them (FUSE).
 Error same_flags(int a, int b, bool* same) {
   int flags_a = 0;
   int flags_b = 0;
@@ -192,7 +203,19 @@ Error same_flags(int a, int b, bool* same) {
       ioctl(b, FS_IOC_GETFLAGS, &flags_b) != 0) {
     return last_error();
   }
-  *same = ((flags_a ^ flags_b) & USER_FLAGS) == 0;
+  struct fsxattr x = {};
+  struct fsxattr y = {};
+  // No kernel answers an ioctl with ENOSYS; qemu-user does, which passes
+  // this one on to none. The flags above are then all that can be told.
+  if ((ioctl(a, FS_IOC_FSGETXATTR, &x) != 0 ||
+       ioctl(b, FS_IOC_FSGETXATTR, &y) != 0) &&
+      errno != ENOSYS) {
+    return last_error();
+  }
+  *same = ((flags_a ^ flags_b) & USER_FLAGS) == 0 &&
+          ((x.fsx_xflags ^ y.fsx_xflags) & ~RECORD_XFLAGS) == 0 &&
+          x.fsx_projid == y.fsx_projid && x.fsx_extsize == y.fsx_extsize &&
+          x.fsx_cowextsize == y.fsx_cowextsize;
   return {};
 }
 #else
@@ -249,6 +272,109 @@ Error write_from_start(int fd, const uint8_t* data, size_t size,
     *written += static_cast<size_t>(n);
   }
   return {};
+}
+
+// The one byte that a write in place locks, the last one a file can have:
+// far past its bytes, so that the lock stops no reader, nor any program
+// that locks the file for its own ends, only another wrap8x run.
+constexpr off_t LOCK_BYTE = std::numeric_limits<off_t>::max();
+
+// Waits for the exclusive lock of the open file description, which goes
+// with the file's last descriptor. A filesystem that keeps no locks gets
+// the write without it.
+void lock_for_writing(int fd) {
+#ifdef F_OFD_SETLKW
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = LOCK_BYTE;
+  lock.l_len = 1;
+  while (fcntl(fd, F_OFD_SETLKW, &lock) != 0 && errno == EINTR) {
+  }
+#else
+  (void)fd;
+#endif
+}
+
+#if defined(__linux__)
+// Filesystems that write every changed block anew (copy on write), as
+// statfs names them: btrfs, bcachefs, ZFS, NILFS; and those that cannot
+// tell what is beneath them (FUSE, overlayfs), where fallocate may reach a
+// btrfs that holds nothing.
+bool copies_on_write(const struct statfs& fs) {
+  switch (static_cast<uint32_t>(fs.f_type)) {
+    case 0x9123683EU:
+    case 0xCA451A4EU:
+    case 0x2FC12FC1U:
+    case 0x3434U:
+    case 0x65735546U:
+    case 0x794C7630U:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether any of the first `length` bytes lie in blocks that the file
+// shares with another (a reflinked copy, a snapshot), which a write there
+// must copy. A filesystem that cannot tell shares none.
+Error shares_blocks(int fd, off_t length, bool* shared) {
+  constexpr unsigned COUNT = 32;
+  alignas(struct fiemap) unsigned char
+      storage[sizeof(struct fiemap) + COUNT * sizeof(struct fiemap_extent)];
+  for (off_t start = 0; start < length;) {
+    std::memset(storage, 0, sizeof storage);
+    auto* map = new (storage) struct fiemap;
+    map->fm_start = static_cast<uint64_t>(start);
+    map->fm_length = static_cast<uint64_t>(length - start);
+    map->fm_extent_count = COUNT;
+    if (ioctl(fd, FS_IOC_FIEMAP, map) != 0) {
+      return errno == EIO ? last_error() : Error{};
+    }
+    if (map->fm_mapped_extents == 0) return {};
+    for (unsigned i = 0; i < map->fm_mapped_extents; ++i) {
+      const uint32_t flags = map->fm_extents[i].fe_flags;
+      if ((flags & FIEMAP_EXTENT_SHARED) != 0) {
+        *shared = true;
+        return {};
+      }
+      if ((flags & FIEMAP_EXTENT_LAST) != 0) return {};
+    }
+    const struct fiemap_extent& last =
+        map->fm_extents[map->fm_mapped_extents - 1];
+    start = static_cast<off_t>(last.fe_logical + last.fe_length);
+  }
+  return {};
+}
+#endif
+
+// ENOSPC where the new bytes that overwrite old ones (the file's first
+// `overwritten`) take new blocks, as on a filesystem that copies on write,
+// and the disk shows no room for the whole new file and a margin: fallocate
+// holds nothing for such blocks, so a write there could stop part way.
+Error check_room(int fd, off_t overwritten, size_t size) {
+#if defined(__linux__)
+  if (overwritten == 0) return {};
+  struct statfs fs;
+  if (fstatfs(fd, &fs) != 0) return last_error();
+  bool copies = false;
+  if (copies_on_write(fs)) {
+    // btrfs writes a NOCOW file's own blocks in place.
+    int flags = 0;
+    copies =
+        ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags & FS_NOCOW_FL) == 0;
+  }
+  if (!copies) {
+    if (Error error = shares_blocks(fd, overwritten, &copies)) return error;
+  }
+  constexpr uint64_t MARGIN = 1 << 20;
+  const uint64_t room =
+      static_cast<uint64_t>(fs.f_bavail) * static_cast<uint64_t>(fs.f_frsize);
+  return copies && room < size + MARGIN ? error_of(ENOSPC) : Error{};
+#else
+  (void)fd, (void)overwritten, (void)size;
+  return {};
+#endif
 }
 
 // EPERM where the directory lets names be added but never renamed or
@@ -528,6 +654,8 @@ Error flush(const Handle& file) {
 Error rewrite(const Handle& file, const uint8_t* data, size_t size) {
   const int fd = fd_of(file);
   const off_t length = static_cast<off_t>(size);
+  // Before the signals are held: a run that waits can still be stopped.
+  lock_for_writing(fd);
   const SignalsHeld held;
   struct stat st;
   if (fstat(fd, &st) != 0) return last_error();
@@ -537,6 +665,9 @@ Error rewrite(const Handle& file, const uint8_t* data, size_t size) {
   if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
       size > limit.rlim_cur) {
     return error_of(EFBIG);
+  }
+  if (Error error = check_room(fd, std::min(st.st_size, length), size)) {
+    return error;
   }
   if (size > 0) {
 #if defined(__linux__)

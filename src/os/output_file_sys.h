@@ -141,10 +141,12 @@ void discard(Temp* temp, const Place& place);
 // Flushes the file's data to the disk.
 [[nodiscard]] Error flush(const Handle& file);
 
-// Writes a regular file in place with exactly these bytes: room for them
-// reserved first (where the filesystem can), so that a full disk or a size
-// limit fails before a byte changes; then written from its start, cut at
-// their end and flushed, with every signal that can be held waiting.
+// Writes a regular file in place with exactly these bytes, once another
+// run's write in place of the same file is done (a lock of its own): room
+// for them reserved first (where the filesystem can; where it may copy on
+// write, only with room for all of them and a margin), so that a full disk
+// or a size limit fails before a byte changes; then written from its start,
+// cut at their end and flushed, with every signal that can be held waiting.
 [[nodiscard]] Error rewrite(const Handle& file, const uint8_t* data,
                             size_t size);
 

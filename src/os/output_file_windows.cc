@@ -466,6 +466,14 @@ Error flush(const Handle& file) {
 }
 
 Error rewrite(const Handle& file, const uint8_t* data, size_t size) {
+  // Another wrap8x run that writes the file in place goes first. The lock
+  // is on the last byte a file can have, far past its bytes, so that it
+  // keeps out no reader (Windows' locks are mandatory); it goes with the
+  // handle. A filesystem without locks gets the write without it.
+  OVERLAPPED lock = {};
+  lock.Offset = 0xFFFFFFFFU;
+  lock.OffsetHigh = 0x7FFFFFFFU;
+  (void)LockFileEx(handle_of(file), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &lock);
   const SignalsHeld held;
   // An allocation below the end of the file would cut the file there; the
   // blocks a file already has need no reservation.
