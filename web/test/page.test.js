@@ -1548,8 +1548,11 @@ test('the install button shows only where the browser offers to install ' +
     for (const scheme of SCHEMES) {
       const page = await open(`${origin}/`, { viewport, scheme });
       // Headless Chromium offers it over http, once it has looked at the
-      // manifest; here the offer, as the browser makes it, comes again with
-      // a prompt() that tells it was called.
+      // manifest, which may be after the module has started: the button
+      // shows then. The page keeps the latest offer, so the offer made here
+      // again, with a prompt() that tells it was called, comes after the
+      // browser's own, which would otherwise take its place.
+      await page.waitForSelector('#install', { state: 'visible' });
       const kept = await page.evaluate(() => {
         const offer = new Event('beforeinstallprompt', { cancelable: true });
         offer.prompt = () => { window.prompted = true; };
