@@ -1275,14 +1275,19 @@ test('a file dropped while the module starts is taken once it is ready',
      async () => {
        const page = await context.newPage();
        page.on('pageerror', (error) => problems.push(error.message));
-       // The module takes a second longer to start than it does.
+       // The module starts only once a file has been dropped, after the
+       // page has seen that drop: however slow the machine, the file comes
+       // before the module is ready.
        await page.addInitScript(() => {
          let made;
+         const dropped = new Promise((resolve) => {
+           window.addEventListener('drop', () => setTimeout(resolve),
+                                   { once: true });
+         });
          Object.defineProperty(window, 'createWrap8x', {
            configurable: true,
            set: (value) => { made = value; },
-           get: () => () => new Promise((resolve) => setTimeout(resolve, 1000))
-               .then(() => made()),
+           get: () => () => dropped.then(() => made()),
          });
        });
        await page.goto(`${origin}/`);
