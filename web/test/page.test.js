@@ -254,10 +254,35 @@ async function fill(page, fields) {
   }
 }
 
+// Chromium drops, without a word, a page's download that comes when the ten
+// before it all came within a second. A user never clicks so fast, but the
+// tests may on a quick machine: the corpus walk makes two downloads in a row
+// for a file held back, and the batches one for each file. So each page's
+// last ten downloads are timed as they come, and a download waits until the
+// first of them is a second old.
+const lastDownloads = new WeakMap();
+const BURST = { downloads: 10, ms: 1000 };
+
+async function withinBurstLimit(page) {
+  if (!lastDownloads.has(page)) {
+    const times = [];
+    lastDownloads.set(page, times);
+    page.on('download', () => {
+      times.push(performance.now());
+      if (times.length > BURST.downloads) times.shift();
+    });
+  }
+  const times = lastDownloads.get(page);
+  if (times.length < BURST.downloads) return;
+  const left = BURST.ms - (performance.now() - times[0]);
+  if (left >= 0) await new Promise((resolve) => setTimeout(resolve, left + 1));
+}
+
 // Saves a download the page offers through `link` and gives its bytes, and
 // checks that it is saved under the link's name.
 async function save(page, link) {
   const name = await link.getAttribute('download');
+  await withinBurstLimit(page);
   // The click's own wait is the shorter, so that a click that cannot be made
   // says why, rather than the wait for a download that never began.
   const downloading = page.waitForEvent('download', { timeout: 60000 });
