@@ -117,7 +117,9 @@ if(BUILD_TESTING AND NOT WIN32)
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " wrap8x_emulator)
   endif()
+  set(wrap8x_install_tests "")
   foreach(part program man_page man_path bash zsh fish uninstall)
+    list(APPEND wrap8x_install_tests install_${part})
     add_test(NAME install_${part}
              COMMAND sh ${PROJECT_SOURCE_DIR}/tools/check_install.sh
                      ${PROJECT_BINARY_DIR} ${part})
@@ -134,6 +136,13 @@ if(BUILD_TESTING AND NOT WIN32)
   set_tests_properties(cmake_package_example makefile_rules_example PROPERTIES
                        ENVIRONMENT "CMAKE_GENERATOR=${CMAKE_GENERATOR};WRAP8X_EMULATOR=${wrap8x_emulator}"
                        SKIP_RETURN_CODE 77)
+  # Each of these installs this build, into a scratch prefix of its own, but
+  # every cmake --install of it writes the same install_manifest.txt and
+  # install_folders.txt in the build tree: under ctest -j one test's
+  # uninstall would read another's lists. One at a time.
+  set_tests_properties(${wrap8x_install_tests} cmake_package_example
+                       makefile_rules_example PROPERTIES
+                       RESOURCE_LOCK wrap8x_install_lists)
   # The home page and the bug-report address where users read them: the
   # README, the man page, the CMake package and debian/rules' fields.
   add_test(NAME home_and_bug_address

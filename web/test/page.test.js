@@ -255,10 +255,35 @@ async function fill(page, fields) {
   }
 }
 
+// Chromium drops, without a word, a page's download that comes when the ten
+// before it all came within a second. A user never clicks so fast, but the
+// tests may on a quick machine: the corpus walk makes two downloads in a row
+// for a file held back, and the batches one for each file. So each page's
+// last ten downloads are timed as they come, and a download waits until the
+// first of them is a second old.
+const lastDownloads = new WeakMap();
+const BURST = { downloads: 10, ms: 1000 };
+
+async function withinBurstLimit(page) {
+  if (!lastDownloads.has(page)) {
+    const times = [];
+    lastDownloads.set(page, times);
+    page.on('download', () => {
+      times.push(performance.now());
+      if (times.length > BURST.downloads) times.shift();
+    });
+  }
+  const times = lastDownloads.get(page);
+  if (times.length < BURST.downloads) return;
+  const left = BURST.ms - (performance.now() - times[0]);
+  if (left >= 0) await new Promise((resolve) => setTimeout(resolve, left + 1));
+}
+
 // Saves a download the page offers through `link` and gives its bytes, and
 // checks that it is saved under the link's name.
 async function save(page, link) {
   const name = await link.getAttribute('download');
+  await withinBurstLimit(page);
   // The click's own wait is the shorter, so that a click that cannot be made
   // says why, rather than the wait for a download that never began.
   const downloading = page.waitForEvent('download', { timeout: 60000 });
@@ -1283,14 +1308,19 @@ test('a file dropped while the module starts is taken once it is ready',
      async () => {
        const page = await context.newPage();
        page.on('pageerror', (error) => problems.push(error.message));
-       // The module takes a second longer to start than it does.
+       // The module starts only once a file has been dropped, after the
+       // page has seen that drop: however slow the machine, the file comes
+       // before the module is ready.
        await page.addInitScript(() => {
          let made;
+         const dropped = new Promise((resolve) => {
+           window.addEventListener('drop', () => setTimeout(resolve),
+                                   { once: true });
+         });
          Object.defineProperty(window, 'createWrap8x', {
            configurable: true,
            set: (value) => { made = value; },
-           get: () => () => new Promise((resolve) => setTimeout(resolve, 1000))
-               .then(() => made()),
+           get: () => () => dropped.then(() => made()),
          });
        });
        await page.goto(`${origin}/`);
@@ -1556,8 +1586,11 @@ test('the install button shows only where the browser offers to install ' +
     for (const scheme of SCHEMES) {
       const page = await open(`${origin}/`, { viewport, scheme });
       // Headless Chromium offers it over http, once it has looked at the
-      // manifest; here the offer, as the browser makes it, comes again with
-      // a prompt() that tells it was called.
+      // manifest, which may be after the module has started: the button
+      // shows then. The page keeps the latest offer, so the offer made here
+      // again, with a prompt() that tells it was called, comes after the
+      // browser's own, which would otherwise take its place.
+      await page.waitForSelector('#install', { state: 'visible' });
       const kept = await page.evaluate(() => {
         const offer = new Event('beforeinstallprompt', { cancelable: true });
         offer.prompt = () => { window.prompted = true; };
