@@ -1019,18 +1019,23 @@ TEST_F(Wrap8xTest, ASecondSignalWaitsUntilTheTemporaryFileIsGone) {
   if (runner == 0) _exit(shell(script) & 0xFF);
   ASSERT_GT(runner, 0);
   // The run held by strace at the start of an unlinkat, with SIGTERM
-  // blocked: in its handler.
+  // blocked: in its handler. Watched for as long as the run lasts, however
+  // slowly a busy machine starts it; strace holds it there for 2 s.
   const uint64_t term = uint64_t{1} << (SIGTERM - 1);
   uint64_t held = 0;
   pid_t pid = 0;
-  for (int i = 0; i < 200 && held == 0; ++i) {
+  int status = 0;
+  while (held == 0) {
+    const pid_t waited = waitpid(runner, &status, WNOHANG);
+    ASSERT_GE(waited, 0);
+    if (waited == runner) break;
     usleep(10000);
     if (pid == 0) pid = std::atoi(read_text(file(".pid")).c_str());
     if (pid == 0) continue;
     const std::string proc = "/proc/" + std::to_string(pid);
-    std::istringstream status(read_text(proc + "/status"));
+    std::istringstream process_status(read_text(proc + "/status"));
     uint64_t blocked = 0;
-    for (std::string line; std::getline(status, line);) {
+    for (std::string line; std::getline(process_status, line);) {
       if (line.rfind("SigBlk:", 0) == 0) {
         blocked = std::stoull(line.substr(7), nullptr, 16);
       }
@@ -1042,9 +1047,12 @@ TEST_F(Wrap8xTest, ASecondSignalWaitsUntilTheTemporaryFileIsGone) {
       held = blocked;
     }
   }
-  if (pid > 0) kill(pid, SIGINT);
-  int status = 0;
-  ASSERT_EQ(waitpid(runner, &status, 0), runner);
+  // Only a run seen held is signalled: one that has ended may have left its
+  // process id to another process.
+  if (held != 0) {
+    kill(pid, SIGINT);
+    ASSERT_EQ(waitpid(runner, &status, 0), runner);
+  }
   ASSERT_NE(held, 0U) << "the run was not seen in its handler";
   for (int s : ending_signals()) {
     EXPECT_NE(held & (uint64_t{1} << (s - 1)), 0U)
