@@ -1221,8 +1221,8 @@
   window.addEventListener('drop', keepEarly);
 
   createWrap8x().then(start, (error) => {
-    statusText.textContent = 'The page could not start its WebAssembly ' +
-        `module: ${error}`;
+    statusText.textContent = sentence('The page could not start its ' +
+        `WebAssembly module: ${error}`);
     statusText.className = 'failed';
     placeholder.hidden = true;
   });

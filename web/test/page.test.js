@@ -1480,8 +1480,8 @@ test('the look inside a file: each part where the file has it, with its ' +
   await page.close();
 });
 
-test('files dropped anywhere on the page are taken, one or three',
-     async () => {
+test('files dropped anywhere on the page are taken, one or three, and ' +
+     'more join the three', async () => {
        const page = await open();
        const file = support.nativeFile({ name: 'DROP', type: 'prgm' },
                                        support.counting(40));
@@ -1497,6 +1497,12 @@ test('files dropped anywhere on the page are taken, one or three',
        // The one file's result is gone, and each file has its own.
        assert.equal(await page.isHidden('#download'), true);
        assert.equal(await page.locator('#results [data-result]').count(), 3);
+       // Dropped on the batch: one more in it, and the one given again
+       // counted once.
+       const four = [...three, ['FOUR.bin', support.counting(4)]];
+       await dropOn(page, [four[3], three[0]]);
+       await checkResults(page, { announce: () => '4 files: 4 made.' }, four);
+       assert.equal(await page.locator('#results [data-result]').count(), 4);
        await page.close();
      });
 
