@@ -843,9 +843,9 @@
     if (counts.made > 0) {
       const { members, holds } = zipMembers();
       const zip = wrap8xZip.zipSync(members);
-      const name = zipName(holds);
-      linkTo(downloadAll, name, zip,
-             `Download ${name} (${bytesText(zip.length)})`);
+      linkTo(downloadAll, zipName(holds), zip,
+             `Download all ${holds.files + holds.bytes} as one zip ` +
+             `(${bytesText(zip.length)})`);
     } else {
       unlink(downloadAll);
     }
