@@ -499,10 +499,14 @@ async function assertUnderName(page, name, warning) {
 
 // The states of the page that each item of it is checked in, one after the
 // other on one page, as a user would go: how to get there, what must be in
-// view (#status unless `inView` says otherwise), and what to check beyond
-// what every state is checked for (the page shows the module's notice,
-// status, detail and name warning, announces them, and offers the native
-// wrap8x's bytes). Only the comment's state changes an option; the states
+// view (#status unless `inView` says otherwise), where the focus is and
+// the next Tab stop (`focus`), and what to check beyond what every state is
+// checked for (the page shows the module's notice, status, detail and name
+// warning, announces them, and offers the native wrap8x's bytes). Files
+// given replace a batch shown unless the state `adds` them; `shown` are
+// the files the page then shows, where they are not those given, and
+// `zipOnly` leaves their own downloads, checked in the state before, to
+// check the zip. Only the comment's state changes an option; the states
 // after it make their files with it.
 const STATES = [
   {
@@ -870,6 +874,7 @@ const STATES = [
     shown: () => [...THREE(), ...MORE()]
         .filter(([name]) => name !== 'HELLO.bin'),
     inView: ['#results [aria-label="Remove GUESS.8xp"]'],
+    zipOnly: true,
     announce: () => '4 files: 3 made, 1 failed. BROKEN.8xp: ' +
         'A damaged variable file.',
     async check(page) {
@@ -888,6 +893,7 @@ const STATES = [
     shown: () => [...THREE(), ...MORE()]
         .filter(([name]) => name !== 'HELLO.bin'),
     inView: ['#batch-status', '#download-all', '#extract-all'],
+    zipOnly: true,
     announce: () => '4 files: 3 made, 1 failed. BROKEN.8xp: ' +
         'A damaged variable file.',
     async check(page) {
@@ -1005,11 +1011,19 @@ async function checkResults(page, state, files) {
       continue;
     }
     const status = await item.locator('[data-role=status]').textContent();
-    const link = item.locator('a[download]');
-    const shown = { status, file_name: null };
-    if (await link.count()) Object.assign(shown, await save(page, link));
-    const native = support.assertSameAsNative(
-        { ...shown, file_name: shown.name ?? null }, options, input);
+    let native;
+    if (state.zipOnly) {
+      // Its own download was checked as the state before this one: here
+      // only what the zip takes of it.
+      native = support.runNative(support.argumentsFor(options), input);
+      assert.equal(status, native.line, name);
+    } else {
+      const link = item.locator('a[download]');
+      const shown = { status, file_name: null };
+      if (await link.count()) Object.assign(shown, await save(page, link));
+      native = support.assertSameAsNative(
+          { ...shown, file_name: shown.name ?? null }, options, input);
+    }
     if (native.status === 0) {
       if (direction === 'from' && !extracting) {
         zipped[name] = Buffer.from(input);
