@@ -1660,8 +1660,9 @@ async function typeAName(page) {
 
 test('a name\'s warning is right under its box, for one file and in a ' +
      'batch, on a phone too', async () => {
-  for (const viewport of Object.values(VIEWPORTS)) {
-    const page = await open(`${origin}/`, { viewport });
+  for (const [viewport, scheme] of [[VIEWPORTS.desktop, 'light'],
+                                    [VIEWPORTS.phone, 'dark']]) {
+    const page = await open(`${origin}/`, { viewport, scheme });
     await give(page, [['GAME.bin', support.counting(10)]]);
     await page.fill('#name', 'Game');
     await assertUnderName(page, page.locator('#name'),
@@ -1674,6 +1675,7 @@ test('a name\'s warning is right under its box, for one file and in a ' +
                  /small letters/);
     await assertUnderName(page, item.locator('[data-role="name"]'),
                           item.locator('[data-role="name-warning"]'));
+    assert.deepEqual(await axeViolations(page), []);
     await page.close();
   }
 });
