@@ -12,6 +12,7 @@
   const form = byId('form');
   const fileInput = byId('file');
   const drop = byId('drop');
+  const dropTitle = drop.querySelector('.drop-title');
   const dropTarget = byId('drop-target');
   const chosenText = byId('chosen');
   const singleOptions = byId('single-options');
@@ -46,6 +47,8 @@
   const batchSummary = byId('batch-summary');
   const batchStatus = byId('batch-status');
   const downloadAll = byId('download-all');
+  const removeAll = byId('remove-all');
+  const extractAll = byId('extract-all');
   const batch = byId('batch');
   const resultList = byId('results');
 
@@ -257,6 +260,8 @@
     const from = extracting();
     singleOptions.hidden = several;
     batchHint.hidden = !several;
+    // While a batch is shown, files chosen join it.
+    dropTitle.textContent = several ? 'Add files' : 'Choose files';
     form.classList.toggle('extracting', from);
     form.classList.toggle('appvar', typeSelect.value === KEEPS_CASE);
     toOptions.hidden = from ||
@@ -316,14 +321,75 @@
   // announced again. What is shown changes at once, without it; of several
   // changes within that moment, the last is said.
   let announcement = 0;
-  let lastSaid = '';
   function announce(text) {
-    lastSaid = text;
     const turn = ++announcement;
     announcer.textContent = '';
     setTimeout(() => {
       if (turn === announcement) announcer.textContent = text;
     }, 150);
+  }
+
+  // A heading or a phrase as a sentence of an announcement, with its stop.
+  const sentence = (text) => (/[.!?:]$/.test(text) ? text : `${text}.`);
+  const spoken = (...texts) => texts.filter((text) => text).join(' ');
+
+  // What is said of the result shown: `result`, its verdict and what to do,
+  // and `warning`, what is wrong with the name typed. While a field is
+  // typed in, each keystroke shows its result at once, but nothing is said
+  // until the typing pauses: then the new warning, or else the new result;
+  // the result once the field is left. So a name typed letter by letter is
+  // not spelled out in warnings.
+  const TYPING_PAUSE = 1000;
+  const shown = { result: '', warning: '' };
+  const told = { result: '', warning: '' };
+  let pause = 0;
+  function tell({ result = true, warning = true } = {}) {
+    clearTimeout(pause);
+    const news = [];
+    if (result) {
+      news.push(shown.result);
+      told.result = shown.result;
+    }
+    if (warning) {
+      news.push(shown.warning);
+      told.warning = shown.warning;
+    }
+    announce(spoken(...news));
+  }
+  // A result the user asked for: said whole, even where it is the same.
+  const tellAll = () => tell();
+  // A result changed by an edit: said where it changed.
+  function tellNews() {
+    clearTimeout(pause);
+    if (shown.warning === '') told.warning = '';
+    const result = shown.result !== told.result;
+    const warning = shown.warning !== '' && shown.warning !== told.warning;
+    if (result || warning) tell({ result, warning });
+  }
+  function tellWhenPaused() {
+    clearTimeout(pause);
+    pause = setTimeout(() => {
+      if (shown.warning === '') told.warning = '';
+      if (shown.warning !== '' && shown.warning !== told.warning) {
+        tell({ result: false });
+      } else if (shown.result !== told.result) {
+        tell({ warning: false });
+      }
+    }, TYPING_PAUSE);
+  }
+  // What to say of `said` ({ result, warning }), as `how` asks: at once and
+  // whole for a user's action, its news after an edit, or once typing
+  // pauses.
+  function say(said, { quiet = false, typing = false } = {}) {
+    shown.result = said.result;
+    shown.warning = said.warning ?? '';
+    if (typing) {
+      tellWhenPaused();
+    } else if (quiet) {
+      tellNews();
+    } else {
+      tellAll();
+    }
   }
 
   // The tone of a notice: a file that is no raw binary for the calculator,
@@ -366,17 +432,64 @@
   }
 
   const hexByte = (b) => b.toString(16).toUpperCase().padStart(2, '0');
-  // How many bytes of a long part the view writes out.
-  const SHOWN_BYTES = 16;
+  // A byte in the text beside the hex: printable ASCII as it is.
+  const textOf = (b) => (b >= 0x20 && b <= 0x7e ? String.fromCharCode(b) : '.');
+  // The bytes of each line of a part, and the lines shown before its
+  // "Show all".
+  const LINE_BYTES = 8;
+  const SHOWN_LINES = 8;
   const MARKS = {
     right: '\u2713 right', wrong: '\u2717 wrong',
     fits: '\u2713 fits the file', disagrees: '\u2717 disagrees',
+    cut: '\u2717 cut short', missing: '\u2717 missing',
   };
+
+  // Writes `bytes` into a dump: lines of hex, and beside each the same
+  // bytes as text.
+  function fillDump(dump, bytes) {
+    const hexLines = [];
+    const textLines = [];
+    for (let at = 0; at < bytes.length; at += LINE_BYTES) {
+      const line = bytes.subarray(at, at + LINE_BYTES);
+      hexLines.push(Array.from(line, hexByte).join(' '));
+      textLines.push(Array.from(line, textOf).join(''));
+    }
+    const [hexColumn, textColumn] = dump.children;
+    hexColumn.textContent = hexLines.join('\n');
+    textColumn.textContent = textLines.join('\n');
+  }
+
+  // Every byte of a part into `content`: a long part's first lines, and a
+  // button that shows the rest.
+  function showDump(content, bytes) {
+    const dump = document.createElement('div');
+    dump.className = 'dump';
+    dump.innerHTML =
+        '<pre class="dump-hex"></pre><pre class="dump-text"></pre>';
+    const shown = LINE_BYTES * SHOWN_LINES;
+    fillDump(dump, bytes.subarray(0, shown));
+    content.appendChild(dump);
+    if (bytes.length <= shown) return;
+    const all = document.createElement('button');
+    all.type = 'button';
+    all.className = 'quiet show-all';
+    all.setAttribute('data-role', 'show-all');
+    all.textContent = `Show all ${bytesText(bytes.length)}`;
+    all.addEventListener('click', () => {
+      fillDump(dump, bytes);
+      all.remove();
+      // Where the button was: the bytes it showed.
+      dump.tabIndex = -1;
+      dump.focus();
+    });
+    content.appendChild(all);
+  }
 
   // The file laid out as the module gives it, part by part, into
   // `container`: `file` is the file whose parts they are, and the parts that
-  // the notice marks (two lengths that disagree) are marked as it says.
-  // Returns the first row marked wrong, if any.
+  // the notice marks (two lengths that disagree) are marked as it says. A
+  // file cut short is marked where it ends, and each part it lacks after
+  // that. Returns the first row marked wrong, if any.
   function showParts(container, parts, file, marked = []) {
     const table = document.createElement('table');
     table.innerHTML = '<caption class="visually-hidden">The parts of the ' +
@@ -385,6 +498,7 @@
         'say</th></tr></thead>';
     const body = document.createElement('tbody');
     let wrongRow = null;
+    let cut = false;
     for (const part of parts) {
       const row = body.insertRow();
       row.setAttribute('data-part', part.name);
@@ -399,6 +513,10 @@
       const mark = marked.find((m) => m.part === part.name);
       let check = { 1: 'right', 0: 'wrong' }[part.check] ?? null;
       if (mark) check = { true: 'fits', false: 'wrong' }[mark.fits] ?? 'disagrees';
+      if (part.present < part.size) {
+        check = cut ? 'missing' : 'cut';
+        cut = true;
+      }
       if (check) {
         const sign = document.createElement('span');
         sign.className = ['right', 'fits'].includes(check) ? 'right' : 'wrong';
@@ -418,19 +536,17 @@
         value.textContent = part.value;
         content.appendChild(value);
       }
-      const bytes = document.createElement('code');
       const held = file.subarray(part.offset, part.offset + part.present);
-      const shown = Array.from(held.subarray(0, SHOWN_BYTES), hexByte);
-      bytes.textContent = shown.join(' ') +
-          (held.length > SHOWN_BYTES ? ' \u2026' : '');
       // The marker's value is its bytes already.
-      if (bytes.textContent !== part.value) content.appendChild(bytes);
+      const said = held.length <= LINE_BYTES &&
+          Array.from(held, hexByte).join(' ') === part.value;
+      if (held.length > 0 && !said) showDump(content, held);
       if (part.present < part.size) {
-        const cut = document.createElement('span');
-        cut.className = 'cut';
-        cut.textContent = `The file holds ${number(part.present)} of its ` +
+        const lack = document.createElement('span');
+        lack.className = 'cut';
+        lack.textContent = `The file holds ${number(part.present)} of its ` +
             `${bytesText(part.size)}.`;
-        content.appendChild(cut);
+        content.appendChild(lack);
       }
     }
     table.appendChild(body);
@@ -446,19 +562,57 @@
     return wrongRow;
   }
 
-  // The one file's result. Returns what to announce, and the row of the
+  // Where a failure's notice tells apart two lengths that disagree, its
+  // words explain the failure: the reason's detail, which takes the side of
+  // the check that failed, would be a second explanation at odds with it.
+  const explainedByNotice = (result) => !succeeded(result) &&
+      (result.notice?.marked?.length ?? 0) > 0;
+
+  // What is said of a result ({ result, warning }): its verdict as a
+  // sentence, then the plain explanation and what to do (a notice has them
+  // in words, without the figures of the detail), and apart from them what
+  // is wrong with the name.
+  function spokenOf(result, held) {
+    const said = result.notice;
+    const verdict = said ? spoken(sentence(said.title), said.text, said.next)
+                         : '';
+    if (held) return { result: verdict, warning: '' };
+    if (!succeeded(result)) {
+      return { result: verdict || spoken(result.status, result.detail),
+               warning: '' };
+    }
+    const ready = said && !said.hold;
+    return {
+      result: ready ? spoken(verdict, result.detail)
+          : spoken(result.status, said ? sentence(said.title) : '',
+                   result.detail),
+      warning: result.name_warning,
+    };
+  }
+
+  // The verdict of the one file's result, which the focus is given when
+  // the result is new: the notice's title where the notice is the verdict
+  // (a file held back, read, or failed), else the status line. Nothing can
+  // be focused between it and the download, if there is one.
+  function verdictOf(input) {
+    const said = input.result.notice;
+    const element = said && (input.held || !said.hold) ? byId('notice-title')
+                                                        : statusText;
+    element.tabIndex = -1;
+    return element;
+  }
+
+  // The one file's result. Returns what to say of it, and the row of the
   // look inside to show, if any.
   function showSingle(input) {
     const result = input.result;
     const held = input.held;
     showNotice(notice, result, held);
-    if (held) {
-      return { said: `${result.notice.title} ${result.notice.next}` };
-    }
+    if (held) return { said: spokenOf(result, held), row: null };
     const ready = result.notice && !result.notice.hold && succeeded(result);
     statusText.textContent = result.status;
     statusText.className = succeeded(result) ? 'ok' : 'failed';
-    detailText.textContent = result.detail;
+    detailText.textContent = explainedByNotice(result) ? '' : result.detail;
     nameWarning.textContent = result.name_warning;
     if (nameRefused(result)) {
       nameInput.setAttribute('aria-invalid', 'true');
@@ -496,10 +650,8 @@
       hex.removeAttribute('tabindex');
       hex.removeAttribute('role');
     }
-    const said = [ready ? result.notice.title : '', result.status,
-                  ready ? '' : result.notice?.title ?? '', result.detail,
-                  result.name_warning].filter((text) => text).join(' ');
-    return { said, row: hexView.open ? wrongRow : null };
+    return { said: spokenOf(result, held),
+             row: hexView.open ? wrongRow : null };
   }
 
   // The zip member names: each file's own, with " (2)" and on before its
@@ -529,29 +681,36 @@
 
   let itemCount = 0;
 
-  // A batch's entry for one file, with its own notice, status, name and
-  // look inside; filled by showItem().
+  // A batch's entry for one file, with its own notice, status, name (the
+  // warning right under it) and look inside, and the button that removes
+  // it; filled by showItem().
   function makeItem(input) {
     const item = document.createElement('li');
     item.setAttribute('data-result', '');
     const id = `item-${++itemCount}`;
     item.innerHTML =
-        '<p class="result-file"></p>' +
+        '<div class="result-head"><p class="result-file"></p>' +
+        '<button type="button" class="quiet" data-role="remove">Remove' +
+        '</button></div>' +
         '<div class="notice" data-notice hidden><p class="notice-title"></p>' +
         '<p></p><p class="notice-next"></p><button type="button" ' +
         'class="secondary" data-role="wrap-anyway">Wrap it anyway</button>' +
         '</div>' +
         '<p data-role="status"></p><p data-role="detail"></p>' +
-        '<p data-role="name-warning" class="warning"></p>' +
         `<div class="field item-name"><label for="${id}"></label>` +
         `<input type="text" id="${id}" data-role="name" autocomplete="off" ` +
-        `spellcheck="false" aria-describedby="${id}-problem">` +
+        `spellcheck="false" aria-describedby="${id}-problem ${id}-warning">` +
         `<p class="problem" id="${id}-problem" data-role="name-problem" ` +
-        'hidden></p></div>' +
+        'hidden></p>' +
+        `<p class="warning" id="${id}-warning" data-role="name-warning"></p>` +
+        '</div>' +
         '<p class="item-download" hidden><a data-role="download"></a></p>' +
         '<details data-role="look-inside" hidden><summary></summary>' +
         '<div class="hex"></div></details>';
     item.querySelector('.result-file').textContent = input.file.name;
+    const remove = item.querySelector('[data-role="remove"]');
+    remove.setAttribute('aria-label', `Remove ${input.file.name}`);
+    remove.addEventListener('click', () => removeInput(input));
     item.querySelector('summary').textContent =
         `Look inside ${input.file.name}`;
     const name = item.querySelector('[data-role="name"]');
@@ -559,8 +718,9 @@
       input.name = name.value;
       input.edited = true;
       convertInput(input);
-      refreshBatch({ quiet: true });
+      refreshBatch({ typing: true });
     });
+    name.addEventListener('change', tellNews);
     item.querySelector('[data-role="wrap-anyway"]').addEventListener(
         'click', () => {
           release(input);
@@ -581,8 +741,8 @@
     status.className = succeeded(result) ? 'ok' : 'failed';
     status.tabIndex = -1;
     // A name refused says so at its field.
-    part('detail').textContent =
-        held || nameRefused(result) ? '' : result.detail;
+    part('detail').textContent = held || nameRefused(result) ||
+        explainedByNotice(result) ? '' : result.detail;
     part('name-warning').textContent = held ? '' : result.name_warning;
     const name = part('name');
     // A name to type where it makes a file, or is what failed.
@@ -600,7 +760,9 @@
     const made = !held && succeeded(result);
     link.parentElement.hidden = !made;
     if (made) {
+      // A variable file's bytes, as in a single file's result.
       linkTo(link, result.file_name, result.output,
+             (result.direction === 'from' ? 'Extract its bytes: ' : '') +
              `${result.file_name} (${bytesText(result.output.length)})`);
     } else {
       unlink(link);
@@ -613,27 +775,60 @@
     }
   }
 
+  // What "Download all" holds, in the order the files were given: what
+  // goes to the calculator (each variable file that reads, as it is, and
+  // each file wrapped), and in place of the variable files their extracted
+  // bytes where the user asked for them. Returns the zip's members by name
+  // and what they are.
+  function zipMembers() {
+    const members = {};
+    const taken = new Set();
+    const holds = { files: 0, bytes: 0 };
+    for (const input of inputs) {
+      if (input.held || !succeeded(input.result)) continue;
+      const { direction, file_name: fileName, output } = input.result;
+      if (direction === 'from' && !extractAll.checked) {
+        members[memberName(input.file.name, taken)] = input.file.bytes;
+        ++holds.files;
+      } else {
+        members[memberName(fileName, taken)] = output;
+        ++holds[direction === 'from' ? 'bytes' : 'files'];
+      }
+    }
+    return { members, holds };
+  }
+
+  // The zip's name, for what it holds.
+  function zipName({ files, bytes }) {
+    const what = [files ? 'calculator files' : '',
+                  bytes ? 'extracted bytes' : '']
+        .filter((words) => words).join(' and ');
+    return `${what} (${files + bytes}).zip`;
+  }
+
   // Several files: at the top the counts, "Download all" and the failures,
   // then the files held back and those made, in an order kept while their
-  // names and options change.
-  function showBatch({ fresh = false }) {
+  // names and options change. A new batch (`fresh`) is listed anew; files
+  // `added` to it come first. Returns what to say of it.
+  function showBatch({ fresh = false, added = [] }) {
     forgetUrls();
     if (fresh) {
       resultList.textContent = '';
-      const ordered = [...inputs].sort((a, b) => rankOf(a) - rankOf(b));
-      for (const input of ordered) resultList.appendChild(makeItem(input));
+      // A new batch: its files for the calculator, until asked otherwise.
+      extractAll.checked = false;
     }
-    const members = {};
-    const taken = new Set();
+    const ordered = [...(fresh ? inputs : added)]
+        .sort((a, b) => rankOf(a) - rankOf(b));
+    resultList.prepend(...ordered.map(makeItem));
     const counts = { made: 0, failed: 0, held: 0 };
+    let variableFiles = 0;
     for (const input of inputs) {
       showItem(input);
       if (input.held) {
         ++counts.held;
       } else if (succeeded(input.result)) {
         ++counts.made;
-        members[memberName(input.result.file_name, taken)] =
-            input.result.output;
+        if (input.result.direction === 'from') ++variableFiles;
       } else {
         ++counts.failed;
       }
@@ -644,10 +839,12 @@
     batchStatus.textContent = `${inputs.length} files: ${parts.join(', ')}.`;
     batchStatus.className = counts.failed ? 'failed' : 'ok';
     byId('download-all-line').hidden = counts.made === 0;
+    byId('extract-all-line').hidden = variableFiles === 0;
     if (counts.made > 0) {
+      const { members, holds } = zipMembers();
       const zip = wrap8xZip.zipSync(members);
-      linkTo(downloadAll, 'wrap8x.zip', zip,
-             `Download all ${counts.made} as one zip ` +
+      linkTo(downloadAll, zipName(holds), zip,
+             `Download all ${holds.files + holds.bytes} as one zip ` +
              `(${bytesText(zip.length)})`);
     } else {
       unlink(downloadAll);
@@ -655,11 +852,11 @@
     batchSummary.hidden = false;
     batch.hidden = false;
     placeholder.hidden = true;
-    // Each failure by its file's name, after the counts.
-    return [batchStatus.textContent, ...inputs
+    // Each failure by its file's name, after the counts, with its verdict.
+    return spoken(batchStatus.textContent, ...inputs
         .filter((input) => !input.held && !succeeded(input.result))
-        .map((input) => `${input.file.name}: ${input.result.status}`)]
-        .join(' ');
+        .map((input) => `${input.file.name}: ` + sentence(
+            input.result.notice?.title ?? input.result.status)));
   }
 
   // A file held back, wrapped all the same with the options, as the command
@@ -672,11 +869,10 @@
   }
 
   // Shows the one file's result. `user` is a result the user asked for (a
-  // file chosen, "Wrap it anyway"): on a narrow screen it brings the result
-  // into view and the focus there. `quiet` updates it without announcing it
-  // again, unless what it says changed (a name being typed that the file
-  // cannot keep).
-  function showOne({ user = false, quiet = false } = {}) {
+  // file chosen, "Wrap it anyway"): it brings the result into view and the
+  // focus to its verdict. `quiet` updates it without announcing it again,
+  // unless what it says changed; `typing`, once the typing pauses (say()).
+  function showOne({ user = false, quiet = false, typing = false } = {}) {
     const input = inputs[0];
     clearResult();
     direction.value = input.mode;
@@ -689,9 +885,8 @@
       nameProblem.hidden = false;
     }
     const { said, row } = showSingle(input);
-    if (quiet && said === lastSaid) return;
-    announce(said);
-    if (quiet) return;
+    say(said, { quiet, typing });
+    if (quiet || typing) return;
     if (!nameProblem.hidden) {
       // The field with its label and what is wrong with it.
       nameInput.scrollIntoView({ block: 'center' });
@@ -699,7 +894,7 @@
       return;
     }
     // A failure from its verdict on, on every screen.
-    if (user || row) bringIntoView();
+    if (user || row) bringIntoView(user ? verdictOf(input) : null);
     if (row) {
       // The first wrong part in the middle of the parts' box, which alone
       // scrolls.
@@ -716,16 +911,17 @@
   }
 
   // A result that the user asked for, read from its top: on a narrow screen
-  // scrolled to, with the focus there; on a wide one, where the result's
-  // column beside the options is, scrolled to only where its top is out of
-  // sight.
-  function bringIntoView() {
+  // scrolled to; on a wide one, where the result's column beside the
+  // options is, scrolled to only where its top is out of sight. The focus
+  // goes to `verdict`, if given, on every screen: the download is then the
+  // next stop of the Tab key.
+  function bringIntoView(verdict = null) {
     resultPanel.scrollTop = 0;
     const top = resultPanel.getBoundingClientRect().top;
     if (!wide.matches || top < 0 || top > window.innerHeight / 2) {
       resultPanel.scrollIntoView({ block: 'start' });
     }
-    if (!wide.matches) resultPanel.focus({ preventScroll: true });
+    if (verdict) verdict.focus({ preventScroll: true });
   }
 
   // Converts every file given again, with the options as they are now, and
@@ -745,13 +941,69 @@
 
   // Shows a batch's results again, where they are; says them where that was
   // asked for or their counts changed.
-  function refreshBatch({ user = false, quiet = false } = {}) {
-    const said = showBatch({});
-    if (!quiet || said !== lastSaid) announce(said);
-    if (user) bringIntoView();
+  function refreshBatch({ user = false, quiet = false, typing = false } = {}) {
+    say({ result: showBatch({}) }, { quiet, typing });
+    if (user) bringIntoView(batchVerdict());
+  }
+
+  // The counts of a batch, which the focus is given when the batch is new:
+  // "Download all" comes next.
+  function batchVerdict() {
+    batchStatus.tabIndex = -1;
+    return batchStatus;
   }
 
   // --- Files ---
+
+  const sameFile = (a, b) => a.file.name === b.file.name &&
+      a.file.size === b.file.size &&
+      a.file.bytes.every((byte, i) => byte === b.file.bytes[i]);
+
+  // Says which files are given: one by its name and size, several by their
+  // count, their size in all and the first names.
+  function showChosen() {
+    if (inputs.length === 0) {
+      chosenText.textContent = 'No file chosen.';
+    } else if (inputs.length === 1) {
+      const [{ file }] = inputs;
+      chosenText.textContent = `${file.name}, ${bytesText(file.size)}.`;
+    } else {
+      const total = inputs.reduce((sum, input) => sum + input.file.size, 0);
+      const names = inputs.map((input) => input.file.name);
+      const NAMED = 3;
+      chosenText.textContent = `${inputs.length} files, ` +
+          `${bytesText(total)} in all: ` + (names.length > NAMED + 1
+        ? `${names.slice(0, NAMED).join(', ')} and ` +
+          `${names.length - NAMED} more.`
+        : `${names.join(', ')}.`);
+    }
+  }
+
+  // Takes a file out of a batch; the others stay as they are. The last but
+  // one is shown as a single file.
+  function removeInput(input) {
+    const { item } = input;
+    const next = item.nextElementSibling ?? item.previousElementSibling;
+    inputs = inputs.filter((other) => other !== input);
+    item.remove();
+    showChosen();
+    showMode();
+    if (inputs.length === 1) {
+      showOne({ user: true });
+      return;
+    }
+    say({ result: showBatch({}) });
+    next.querySelector('[data-role="remove"]').focus();
+  }
+
+  // Every file taken out: the page as before the first was given.
+  function removeAllInputs() {
+    inputs = [];
+    clearResult();
+    showChosen();
+    showMode();
+    drop.focus();
+  }
 
   function choose(files) {
     if (!module || files.length === 0) return;
@@ -766,32 +1018,25 @@
                  name: '', edited: false, problem: '', held: null,
                  result: null, item: null };
       }))).then((read) => {
-      inputs = read;
-      for (const input of inputs) {
+      // Files given while a batch is shown join it (a file given twice
+      // counts once); else they are what is converted now.
+      const adding = inputs.length > 1;
+      const taken = adding ? read.filter(
+          (input) => !inputs.some((other) => sameFile(input, other))) : read;
+      for (const input of taken) {
         suggestName(input);
         convertInput(input);
       }
-      if (read.length === 1) {
-        chosenText.textContent =
-            `${read[0].file.name}, ${bytesText(read[0].file.size)}`;
-      } else {
-        const total = read.reduce((sum, input) => sum + input.file.size, 0);
-        const names = read.map((input) => input.file.name);
-        const NAMED = 3;
-        chosenText.textContent = `${read.length} files, ` +
-            `${bytesText(total)} in all: ` + (names.length > NAMED + 1
-          ? `${names.slice(0, NAMED).join(', ')} and ` +
-            `${names.length - NAMED} more`
-          : names.join(', '));
-      }
+      inputs = adding ? [...inputs, ...taken] : taken;
+      showChosen();
       showMode();
       // The result of what was chosen, at once.
-      if (read.length === 1) {
+      if (inputs.length === 1) {
         showOne({ user: true });
       } else {
-        clearResult();
-        announce(showBatch({ fresh: true }));
-        bringIntoView();
+        if (!adding) clearResult();
+        say({ result: showBatch(adding ? { added: taken } : { fresh: true }) });
+        bringIntoView(batchVerdict());
       }
     }, () => {
       chosenText.textContent = 'The browser could not read ' +
@@ -809,6 +1054,8 @@
       choose(files);
     });
     drop.addEventListener('click', () => fileInput.click());
+    removeAll.addEventListener('click', removeAllInputs);
+    extractAll.addEventListener('change', () => refreshBatch({ quiet: true }));
     const carriesFiles = (event) => event.dataTransfer &&
         Array.from(event.dataTransfer.types).includes('Files');
     let depth = 0;
@@ -854,21 +1101,24 @@
       if (!input) return;
       input.name = nameInput.value;
       input.edited = true;
-      convertAll({ quiet: true });
+      convertAll({ typing: true });
     });
     for (const element of Object.values(REMEMBERED)) {
+      const typing = element.tagName === 'INPUT';
       element.addEventListener('input', () => {
         rememberOptions();
         showMode();
-        convertAll({ quiet: true });
+        convertAll({ quiet: !typing, typing });
       });
+    }
+    // A field left after typing: its result is said, if it is new.
+    for (const element of [nameInput, versionInput, commentInput]) {
+      element.addEventListener('change', tellNews);
     }
     wrapAnyway.addEventListener('click', () => {
       release(inputs[0]);
       showMode();
       showOne({ user: true });
-      statusText.tabIndex = -1;
-      statusText.focus();
     });
     resetButton.addEventListener('click', () => {
       try {
@@ -971,8 +1221,8 @@
   window.addEventListener('drop', keepEarly);
 
   createWrap8x().then(start, (error) => {
-    statusText.textContent = 'The page could not start its WebAssembly ' +
-        `module: ${error}`;
+    statusText.textContent = sentence('The page could not start its ' +
+        `WebAssembly module: ${error}`);
     statusText.className = 'failed';
     placeholder.hidden = true;
   });

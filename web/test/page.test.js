@@ -138,11 +138,14 @@ function logAnnouncements() {
 }
 
 // A fresh page at `url` of `browser`, once its module has started, in the
-// colour scheme `scheme`. The options of an earlier page are forgotten
-// unless `keepOptions`.
+// colour scheme `scheme`, with a clock of the test's where `clock`. The
+// options of an earlier page are forgotten unless `keepOptions`.
 async function open(url = `${origin}/`, { viewport = VIEWPORTS.desktop,
-  keepOptions = false, browser = context, scheme = 'light' } = {}) {
+  keepOptions = false, browser = context, scheme = 'light',
+  clock = false } = {}) {
   const page = await browser.newPage();
+  // The page's timers run only as the test moves its clock.
+  if (clock) await page.clock.install();
   await page.setViewportSize(viewport);
   await page.emulateMedia({ colorScheme: scheme });
   page.on('console', (message) => {
@@ -313,9 +316,9 @@ async function convertAndCompare(page, fileName, input, fields) {
   const options = optionsOfFields(fields, fileName);
   const native = support.assertSameAsNative(shown, options, input);
   const expected = wrap8x.convert(options, input);
-  assert.equal(await page.textContent('#detail'), expected.detail);
+  assert.equal(await page.textContent('#detail'), detailShown(expected));
   assert.equal(await page.textContent('#name-warning'), expected.name_warning);
-  return { shown, native };
+  return { shown, native, expected };
 }
 
 async function infoFields(page) {
@@ -381,6 +384,45 @@ async function axeViolations(page) {
   return violations;
 }
 
+// What the page says of a result of the module's (page.js, spokenOf()): its
+// verdict as a sentence, then the plain words and what to do (for a
+// failure, a notice's in place of the detail), then the name's warning.
+function saidOf(expected, held = false) {
+  const stop = (text) => (/[.!?:]$/.test(text) ? text : `${text}.`);
+  const words = (...texts) => texts.filter((text) => text).join(' ');
+  const notice = expected.notice;
+  const verdict = notice ? words(stop(notice.title), notice.text, notice.next)
+                         : '';
+  if (held) return verdict;
+  if (expected.outcome_word !== 'succeeded') {
+    return verdict || words(expected.status, expected.detail);
+  }
+  return words(notice && !notice.hold ? verdict : words(
+      expected.status, notice ? stop(notice.title) : ''), expected.detail,
+               expected.name_warning);
+}
+
+// The detail that the page shows of a result: none where a failure's
+// notice tells apart two lengths that disagree, for its words explain it.
+const detailShown = (expected) => (expected.outcome_word !== 'succeeded' &&
+    expected.notice?.marked?.length ? '' : expected.detail);
+
+// Waits until the live region #announcer says `text`, and tells whether it
+// was emptied before it (which makes a screen reader tell a repeat).
+async function announcedAs(page, text) {
+  try {
+    await page.waitForFunction((words) =>
+      document.getElementById('announcer').textContent === words, text);
+  } catch (error) {
+    assert.equal(await page.textContent('#announcer'), text, 'announced');
+    throw error;
+  }
+  return page.evaluate(() => {
+    const log = window.announced.filter((a) => a.id === 'announcer');
+    return { emptiedFirst: log.length >= 2 && log[log.length - 2].text === '' };
+  });
+}
+
 // The last announcement of the live region #announcer once it has been
 // made, and whether it was emptied before it (which makes a screen reader
 // tell a repeat).
@@ -443,12 +485,54 @@ const GROUP = () => groupOf([
 const text = (words) => new TextEncoder().encode(words);
 const bytesOf = (chars) => Uint8Array.from(chars, (c) => c.charCodeAt(0));
 
+// An application variable of a 315-byte text: lines, a tab, a byte above
+// ASCII's.
+const NOTES = () => {
+  const words = 'Shopping list:\n- milk, 2 bottles\n- bread\n\tand ' +
+      'caf\xe9 au lait\n';
+  const bytes = bytesOf(words.repeat(6).slice(0, 315));
+  return support.nativeFile({ name: 'Notes', type: 'appv' }, bytes);
+};
+
+// A batch, and two files added to it.
+const THREE = () => [['HELLO.bin', support.counting(30)],
+                     ['GUESS.8xp', GUESS()], ['BROKEN.8xp', brokenFile()]];
+const MORE = () => [['MORE.bin', support.counting(40, 7)],
+                    ['SAVE.8xv', support.nativeFile(
+                        { name: 'SAVE', type: 'appv' }, support.counting(50))]];
+
+// The hex and the text lines of a part's bytes in the look inside.
+async function dumpOf(row) {
+  const [hex, words] = await Promise.all(['.dump-hex', '.dump-text'].map(
+      (column) => row.locator(column).textContent()));
+  return { hex: hex.split('\n'), text: words.split('\n') };
+}
+
+// What the page says once a name typed pauses, over a result said before
+// that is the same: the name's new warning alone.
+const typedName = (expected) => expected.name_warning;
+
+// Checks that the name's warning is right under the name box it speaks of.
+async function assertUnderName(page, name, warning) {
+  const [box, said] = await Promise.all([name, warning].map(
+      (element) => element.evaluate(
+          (e) => e.getBoundingClientRect().toJSON())));
+  assert.ok(said.height > 0, 'a warning shown');
+  assert.ok(said.top - box.bottom >= 0 && said.top - box.bottom <= 16,
+            `${said.top - box.bottom} px under the name box`);
+  assert.ok(Math.abs(said.left - box.left) <= 1, 'in the name\'s column');
+}
+
 // The states of the page that each item of it is checked in, one after the
 // other on one page, as a user would go: how to get there, what must be in
-// view (#status unless `inView` says otherwise), and what to check beyond
-// what every state is checked for (the page shows the module's notice,
-// status, detail and name warning, announces them, and offers the native
-// wrap8x's bytes). Only the comment's state changes an option; the states
+// view (#status unless `inView` says otherwise), where the focus is and
+// the next Tab stop (`focus`), and what to check beyond what every state is
+// checked for (the page shows the module's notice, status, detail and name
+// warning, announces them, and offers the native wrap8x's bytes). Files
+// given replace a batch shown unless the state `adds` them; `shown` are
+// the files the page then shows, where they are not those given, and
+// `zipOnly` leaves their own downloads, checked in the state before, to
+// check the zip. Only the comment's state changes an option; the states
 // after it make their files with it.
 const STATES = [
   {
@@ -464,6 +548,7 @@ const STATES = [
     what: 'a program wrapped as soon as it is chosen',
     files: () => [['HELLO.bin', support.counting(100)]],
     inView: ['#status', '#download'],
+    focus: ['status', 'download'],
     async check(page) {
       assert.equal(await page.textContent('#status'), 'Conversion succeeded.');
       // The download is the main action, and looks unlike Convert.
@@ -479,7 +564,7 @@ const STATES = [
                    'wrap8x HELLO -if HELLO.bin');
       // The file chosen was said too.
       assert.ok(await page.evaluate(() => window.announced.some(
-          (a) => a.id === 'chosen' && a.text === 'HELLO.bin, 100 bytes')));
+          (a) => a.id === 'chosen' && a.text === 'HELLO.bin, 100 bytes.')));
     },
   },
   {
@@ -519,8 +604,11 @@ const STATES = [
     what: 'a name longer than the file keeps, typed',
     files: () => [['LONG.bin', support.counting(10)]],
     then: (page) => page.fill('#name', 'ABCDEFGHIJKL'),
-    inView: ['#status', '#name-warning'],
+    inView: ['#name-warning'],
+    announce: typedName,
     async check(page) {
+      await assertUnderName(page, page.locator('#name'),
+                            page.locator('#name-warning'));
       assert.match(await page.textContent('#name-warning'),
                    /^Stored as "ABCDEFGH": /);
       assert.equal((await infoFields(page)).name, 'ABCDEFGH');
@@ -532,8 +620,11 @@ const STATES = [
     what: 'a name with a space and a bracket, typed',
     files: () => [['HELLO (1).bin', support.counting(10)]],
     then: (page) => page.fill('#name', 'HELLO (1'),
-    inView: ['#status', '#name-warning'],
+    inView: ['#name-warning'],
+    announce: typedName,
     async check(page) {
+      await assertUnderName(page, page.locator('#name'),
+                            page.locator('#name-warning'));
       assert.equal(await page.textContent('#name-warning'), 'The space and ' +
                    '"(" cannot be in a name on the calculator.');
       assert.equal((await infoFields(page)).name, 'HELLO (1');
@@ -543,8 +634,11 @@ const STATES = [
     what: 'a name of letters the calculator has not, and an underscore',
     files: () => [['ECOLE.bin', support.counting(10)]],
     then: (page) => page.fill('#name', '\u00c9COLE_1'),
-    inView: ['#status', '#name-warning'],
+    inView: ['#name-warning'],
+    announce: typedName,
     async check(page) {
+      await assertUnderName(page, page.locator('#name'),
+                            page.locator('#name-warning'));
       assert.equal(await page.textContent('#name-warning'), '\u00c9 is not a ' +
                    'letter the calculator has. Each "_" is stored as "[", ' +
                    'which the calculator shows as \u03b8: it reads ' +
@@ -589,10 +683,14 @@ const STATES = [
     what: 'a program ready as it is, saved under a long name',
     files: () => [['GUESSNUM-final-version (2).8xp', GUESS()]],
     inView: ['[data-notice="variable"]', '#info', '#download'],
+    focus: ['notice-title', 'download'],
     async check(page) {
       assert.equal(await page.getAttribute('#notice', 'data-tone'), 'ready');
       assert.equal(await page.textContent('#notice-title'),
                    'Ready for the calculator');
+      // Its heading said as a sentence, then what the file is.
+      assert.match((await announced(page)).text,
+                   /^Ready for the calculator\. It is a program /);
       assert.match(await page.textContent('#notice-next'),
                    /TI-84 Plus \(any model\) as it is/);
       assert.equal(await page.isHidden('#to-options'), true);
@@ -618,7 +716,13 @@ const STATES = [
     what: 'a file whose checksum is wrong, opened at its wrong part',
     files: () => [['BROKEN.8xp', brokenFile()]],
     inView: ['#notice', '#status', '#hex [data-part="checksum"]'],
+    // Nothing to download: the focus at the verdict, then the parts.
+    focus: ['notice-title', 'summary'],
     async check(page) {
+      // Said in words, and what to do, without the sums.
+      const said = (await announced(page)).text;
+      assert.match(said, /^A damaged variable file\. Its bytes do not add up/);
+      assert.doesNotMatch(said, /0x/);
       assert.equal(await page.getAttribute('#notice', 'data-notice'),
                    'damaged');
       assert.equal(await page.getAttribute('#notice', 'data-tone'), 'failed');
@@ -639,6 +743,10 @@ const STATES = [
     async check(page) {
       assert.match(await page.textContent('#notice-text'),
                    /The data-section length \(offset 53\) says .* the variable /);
+      // One explanation: the notice's, which tells the two apart, and not
+      // the detail, which takes the side of the check that failed.
+      assert.equal(await page.textContent('#detail'), '');
+      assert.equal(await page.isHidden('#detail'), true);
       assert.equal(await page.getAttribute(
           '#hex [data-part="data_length"] [data-check]', 'data-check'),
                    'wrong');
@@ -648,20 +756,38 @@ const STATES = [
     },
   },
   {
-    what: 'a file cut short',
+    what: 'a file cut short, marked where it ends',
     files: () => [['CUT.8xp', GUESS().slice(0, 500)]],
+    inView: ['#notice', '#hex [data-part="payload"]'],
     async check(page) {
       assert.equal(await page.getAttribute('#notice', 'data-notice'),
                    'cut_short');
       assert.match(await page.textContent('#detail'),
                    /^The file is cut short: it is 500 bytes long/);
+      // Where it ends, and what it lacks after that; nothing before it is
+      // marked wrong.
+      const marks = await page.$$eval('#hex tbody tr', (rows) => rows.map(
+          (row) => [row.getAttribute('data-part'),
+                    row.querySelector('[data-check]')
+                        ?.getAttribute('data-check') ?? null,
+                    row.classList.contains('wrong-row')]));
+      assert.deepEqual(marks.slice(-2), [['payload', 'cut', true],
+                                         ['checksum', 'missing', true]]);
+      assert.ok(marks.slice(0, -2).every(([, check, wrong]) =>
+        check !== 'wrong' && !wrong), JSON.stringify(marks));
+      assert.equal(await page.textContent(
+          '#hex [data-part="payload"] .cut'), 'The file holds 426 of its ' +
+                   '1,681 bytes.');
     },
   },
   {
     what: 'a group file, held back',
     files: () => [['GAMES.8xg', GROUP()]],
     inView: ['[data-notice="group"]', '#wrap-anyway'],
+    focus: ['notice-title', 'wrap-anyway'],
     async check(page) {
+      assert.match((await announced(page)).text,
+                   /^A group of 2 variables\. \S/);
       assert.equal(await page.textContent('#notice-title'),
                    'A group of 2 variables');
       assert.equal(await page.isHidden('#download'), true);
@@ -708,19 +834,97 @@ const STATES = [
     },
   },
   {
+    what: 'a text variable, every byte of it in the look inside',
+    files: () => [['NOTES.8xv', NOTES()]],
+    then: async (page) => {
+      await page.click('#hex-view summary');
+      await page.click('#hex [data-part="payload"] [data-role="show-all"]');
+    },
+    inView: ['#hex [data-part="payload"] .dump'],
+    async check(page) {
+      const file = NOTES();
+      const [payload] = wrap8x.convert({ name: 'N', mode: 'from' }, file)
+          .parts.filter((part) => part.name === 'payload');
+      assert.equal(payload.size, 315);
+      const bytes = file.subarray(payload.offset, payload.offset + 315);
+      const dump = await dumpOf(page.locator('#hex [data-part="payload"]'));
+      // Eight bytes a line, the last one shorter: every byte once, in hex
+      // and beside it as text, printable ASCII as it is and else ".".
+      assert.equal(dump.hex.length, Math.ceil(315 / 8));
+      assert.deepEqual(
+          dump.hex.join(' ').split(' ').map((h) => parseInt(h, 16)),
+          Array.from(bytes));
+      assert.equal(dump.text.join(''), Array.from(bytes, (b) =>
+        (b >= 0x20 && b <= 0x7e ? String.fromCharCode(b) : '.')).join(''));
+      assert.deepEqual(dump.text.slice(0, 3),
+                       ['Shopping', ' list:.-', ' milk, 2']);
+      assert.equal(
+          await page.locator('#hex [data-role="show-all"]').count(), 0);
+    },
+  },
+  {
     what: 'three files at once, the failure first',
-    files: () => [['HELLO.bin', support.counting(30)],
-                  ['GUESS.8xp', GUESS()],
-                  ['BROKEN.8xp', brokenFile()]],
+    files: THREE,
     inView: ['#batch-status', '#download-all', '#results [data-result]'],
+    focus: ['batch-status', 'download-all'],
     announce: () => '3 files: 2 made, 1 failed. BROKEN.8xp: ' +
-        'Conversion failed.',
+        'A damaged variable file.',
     async check(page) {
       assert.equal(await page.locator('#results [data-result]').count(), 3);
       assert.equal(await page.isHidden('#single-options'), true);
       assert.deepEqual(await page.$$eval('#results .result-file',
           (elements) => elements.map((e) => e.textContent)),
                        ['BROKEN.8xp', 'HELLO.bin', 'GUESS.8xp']);
+    },
+  },
+  {
+    what: 'two files more, added to the batch, first',
+    files: MORE,
+    adds: true,
+    shown: () => [...THREE(), ...MORE()],
+    inView: ['#batch-status', '#download-all', '#results [data-result]'],
+    focus: ['batch-status', 'download-all'],
+    announce: () => '5 files: 4 made, 1 failed. BROKEN.8xp: ' +
+        'A damaged variable file.',
+    async check(page) {
+      assert.deepEqual(await page.$$eval('#results .result-file',
+          (elements) => elements.map((e) => e.textContent)),
+                       ['MORE.bin', 'SAVE.8xv', 'BROKEN.8xp', 'HELLO.bin',
+                        'GUESS.8xp']);
+      assert.match(await page.textContent('#chosen'), /^5 files, /);
+    },
+  },
+  {
+    what: 'a file removed from the batch',
+    then: (page) => page.click('#results [aria-label="Remove HELLO.bin"]'),
+    shown: () => [...THREE(), ...MORE()]
+        .filter(([name]) => name !== 'HELLO.bin'),
+    inView: ['#results [aria-label="Remove GUESS.8xp"]'],
+    zipOnly: true,
+    announce: () => '4 files: 3 made, 1 failed. BROKEN.8xp: ' +
+        'A damaged variable file.',
+    async check(page) {
+      assert.deepEqual(await page.$$eval('#results .result-file',
+          (elements) => elements.map((e) => e.textContent)),
+                       ['MORE.bin', 'SAVE.8xv', 'BROKEN.8xp', 'GUESS.8xp']);
+      // The focus where the file was: at the next one's button.
+      assert.equal(await page.evaluate(() => document.activeElement
+          .getAttribute('aria-label')), 'Remove GUESS.8xp');
+      assert.match(await page.textContent('#chosen'), /^4 files, /);
+    },
+  },
+  {
+    what: 'the variable files\' bytes asked for in the zip',
+    then: (page) => page.check('#extract-all'),
+    shown: () => [...THREE(), ...MORE()]
+        .filter(([name]) => name !== 'HELLO.bin'),
+    inView: ['#batch-status', '#download-all', '#extract-all'],
+    zipOnly: true,
+    announce: () => '4 files: 3 made, 1 failed. BROKEN.8xp: ' +
+        'A damaged variable file.',
+    async check(page) {
+      assert.equal(await page.getAttribute('#download-all', 'download'),
+                   'calculator files and extracted bytes (3).zip');
     },
   },
   {
@@ -736,7 +940,7 @@ const STATES = [
     ],
     inView: ['#batch-status', '#download-all', '#results [data-result]'],
     announce: () => '20 files: 14 made, 3 failed, 3 not wrapped. BROKEN.8xp: ' +
-        'Conversion failed. CUT.8xp: Conversion failed. 2048.bin: Bad ' +
+        'A damaged variable file. CUT.8xp: A file cut short. 2048.bin: Bad ' +
         'parameters.',
     async check(page) {
       const order = await page.$$eval('#results .result-file',
@@ -754,6 +958,16 @@ const STATES = [
     },
   },
 ];
+
+// Checks that the focus is at `id` and that the next stop of the Tab key is
+// `next`.
+async function assertFocus(page, id, next) {
+  const focused = () => page.evaluate(() => document.activeElement.id ||
+      document.activeElement.tagName.toLowerCase());
+  assert.equal(await focused(), id, 'focused');
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), next, 'the next Tab stop');
+}
 
 // Checks a notice element against the module's notice.
 async function assertNotice(element, notice) {
@@ -777,27 +991,21 @@ async function checkResults(page, state, files) {
     const options = optionsOfFields(fields, name);
     const expected = wrap8x.convert(options, input);
     await assertNotice(page.locator('#notice'), expected.notice);
-    const announcement = await announced(page);
     if (await holds(page)) {
       // Nothing is done with a file held back until the user says so.
       assert.equal(expected.notice.hold, true);
       assert.equal(await page.textContent('#status'), '');
       assert.equal(await page.isHidden('#download'), true);
-      assert.equal(announcement.text,
-                   `${expected.notice.title} ${expected.notice.next}`);
+      await announcedAs(page, saidOf(expected, true));
       return;
     }
     assert.equal(await page.textContent('#status'), expected.status, name);
-    assert.equal(await page.textContent('#detail'), expected.detail, name);
+    assert.equal(await page.textContent('#detail'), detailShown(expected),
+                 name);
     assert.equal(await page.textContent('#name-warning'),
                  expected.name_warning, name);
-    const ready = expected.notice && !expected.notice.hold &&
-        expected.outcome_word === 'succeeded';
-    const said = state.announce ? state.announce()
-        : [ready ? expected.notice.title : '', expected.status,
-           ready ? '' : expected.notice?.title ?? '', expected.detail,
-           expected.name_warning].filter((words) => words).join(' ');
-    assert.equal(announcement.text, said);
+    const announcement = await announcedAs(page, state.announce
+      ? state.announce(expected) : saidOf(expected));
     if (state.repeat) assert.ok(announcement.emptiedFirst, 'said again');
     if (expected.outcome_word === 'succeeded') {
       assert.deepEqual(await infoFields(page), infoOf(expected.fields));
@@ -805,8 +1013,12 @@ async function checkResults(page, state, files) {
     support.assertSameAsNative(await result(page), options, input);
     return;
   }
-  assert.equal((await announced(page)).text, state.announce());
-  const made = {};
+  await announcedAs(page, state.announce());
+  // What goes to the calculator: each variable file that reads as it is,
+  // each file wrapped as the native wrap8x wraps it; the bytes of the
+  // variable files in their place where they were asked for.
+  const extracting = await page.isChecked('#extract-all');
+  const zipped = {};
   for (const [name, input] of files) {
     const item = page.locator('#results [data-result]', {
       has: page.locator('.result-file', { hasText: new RegExp(
@@ -825,19 +1037,37 @@ async function checkResults(page, state, files) {
       continue;
     }
     const status = await item.locator('[data-role=status]').textContent();
-    const link = item.locator('a[download]');
-    const shown = { status, file_name: null };
-    if (await link.count()) Object.assign(shown, await save(page, link));
-    const native = support.assertSameAsNative(
-        { ...shown, file_name: shown.name ?? null }, options, input);
-    if (native.status === 0) made[native.fileName] = native.output;
+    let native;
+    if (state.zipOnly) {
+      // Its own download was checked as the state before this one: here
+      // only what the zip takes of it.
+      native = support.runNative(support.argumentsFor(options), input);
+      assert.equal(status, native.line, name);
+    } else {
+      const link = item.locator('a[download]');
+      const shown = { status, file_name: null };
+      if (await link.count()) Object.assign(shown, await save(page, link));
+      native = support.assertSameAsNative(
+          { ...shown, file_name: shown.name ?? null }, options, input);
+    }
+    if (native.status === 0) {
+      if (direction === 'from' && !extracting) {
+        zipped[name] = Buffer.from(input);
+      } else {
+        zipped[native.fileName] = native.output;
+      }
+    }
   }
-  // The zip holds every file made, under its name, and nothing else.
+  // The zip holds them, under their names, and nothing else.
   const zip = await save(page, page.locator('#download-all'));
+  if (!extracting) {
+    assert.equal(zip.name,
+                 `calculator files (${Object.keys(zipped).length}).zip`);
+  }
   const members = unzipSync(new Uint8Array(zip.output));
-  assert.deepEqual(Object.keys(members).sort(), Object.keys(made).sort());
+  assert.deepEqual(Object.keys(members).sort(), Object.keys(zipped).sort());
   for (const [name, bytes] of Object.entries(members)) {
-    assert.ok(Buffer.from(bytes).equals(made[name]), name);
+    assert.ok(Buffer.from(bytes).equals(zipped[name]), name);
   }
 }
 
@@ -859,6 +1089,12 @@ for (const [where, schemes] of [['server', SCHEMES], ['file', ['light']]]) {
         for (const [index, state] of STATES.entries()) {
           await t.test(`${size}, ${scheme}: ${state.what}`, async () => {
             const files = state.files ? state.files() : [];
+            // A batch shown takes more files in: it is emptied first, but
+            // where the state adds to it.
+            if (files.length && !state.adds &&
+                await page.isVisible('#remove-all')) {
+              await page.click('#remove-all');
+            }
             if (files.length) await give(page, files);
             if (state.then) await state.then(page);
             if (where === 'server') {
@@ -870,8 +1106,10 @@ for (const [where, schemes] of [['server', SCHEMES], ['file', ['light']]]) {
                             ...(size === 'desktop' ? state.desktopInView ?? []
                                                    : [])];
             assert.deepEqual(await notInView(page, wanted), [], 'in view');
+            if (state.focus) await assertFocus(page, ...state.focus);
             if (state.check) await state.check(page);
-            if (files.length) await checkResults(page, state, files);
+            const shown = state.shown ? state.shown() : files;
+            if (shown.length) await checkResults(page, state, shown);
             assert.deepEqual(await axeViolations(page), []);
           });
         }
@@ -1047,7 +1285,8 @@ test('each case that the page can say gives on the page what it must',
            const said = wrap8x.convert(
                optionsOfFields(fieldsFor(c.options), file), c.input);
            assert.equal(await page.textContent('#detail'),
-                        c.result.detail ?? said.detail);
+                        detailShown({ ...said,
+                                      detail: c.result.detail ?? said.detail }));
            assert.equal(await page.textContent('#name-warning'),
                         c.result.name_warning);
            if (c.result.notice) {
@@ -1100,8 +1339,8 @@ test('a variable file is extracted at once, and its download renamed as ' +
   assert.equal(renamed.file_name, 'OTHER.bin');
   // Quietly, but for a status line that changes.
   await page.fill('#name', '');
-  assert.equal((await announced(page)).text, 'Bad parameters. No name was ' +
-               'given: the extracted file is named after it.');
+  await announcedAs(page, 'Bad parameters. No name was given: the ' +
+                    'extracted file is named after it.');
   await page.close();
 });
 
@@ -1228,7 +1467,7 @@ test('every real file, said and converted as the native wrap8x does',
          assert.equal(shown.status, c.result.status, entry.file);
          // What the page shows of the file is what the module says.
          const module = wrap8x.convert({ name: base, mode: 'from' }, input);
-         assert.equal(await page.textContent('#detail'), module.detail);
+         assert.equal(await page.textContent('#detail'), detailShown(module));
          assert.equal(await page.locator('#hex [data-part]').count(),
                       module.parts.length, entry.file);
          if (c.result.fields === null) {
@@ -1254,24 +1493,30 @@ test('the look inside a file: each part where the file has it, with its ' +
   assert.equal(await page.evaluate(
       () => document.getElementById('hex-view').open), false);
   await page.click('#hex-view summary');
+  // A long part shows its first lines, and the rest when asked.
+  const more = page.locator('#hex [data-role="show-all"]');
+  assert.deepEqual(await more.allTextContents(), ['Show all 1,681 bytes']);
+  assert.equal(await page.locator('#hex [data-part="payload"] .dump-hex')
+      .textContent().then((hex) => hex.split('\n').length), 8);
+  await more.click();
   const rows = await page.$$eval('#hex tbody tr', (trs) => trs.map((tr) => ({
     part: tr.getAttribute('data-part'),
     offset: tr.cells[0].textContent,
     label: tr.querySelector('th').textContent,
-    bytes: (tr.querySelector('code') ?? tr.querySelector('.value')).textContent,
+    bytes: (tr.querySelector('.dump-hex') ?? tr.querySelector('.value'))
+        .textContent.replace(/\n/g, ' '),
     check: tr.querySelector('[data-check]')?.getAttribute('data-check') ?? null,
   })));
   const parts = wrap8x.convert({ name: 'GUESS', mode: 'from' }, file).parts;
   assert.deepEqual(rows.map((row) => row.part), parts.map((p) => p.name));
-  const hex = (bytes) => Array.from(bytes.slice(0, 16), (b) =>
-    b.toString(16).toUpperCase().padStart(2, '0')).join(' ') +
-      (bytes.length > 16 ? ' \u2026' : '');
+  const hex = (bytes) => Array.from(bytes, (b) =>
+    b.toString(16).toUpperCase().padStart(2, '0')).join(' ');
   for (const [i, part] of parts.entries()) {
     const row = rows[i];
     assert.equal(row.offset,
                  `${part.offset} (0x${part.offset.toString(16).toUpperCase()})`);
     assert.ok(row.label.startsWith(part.label), row.label);
-    // The bytes shown are the file's own at that offset.
+    // The bytes shown are the file's own at that offset, all of them.
     assert.equal(row.bytes,
                  hex(file.slice(part.offset, part.offset + part.size)));
     assert.equal(row.check, { 1: 'right', 0: 'wrong' }[part.check] ?? null);
@@ -1284,8 +1529,8 @@ test('the look inside a file: each part where the file has it, with its ' +
   await page.close();
 });
 
-test('files dropped anywhere on the page are taken, one or three',
-     async () => {
+test('files dropped anywhere on the page are taken, one or three, and ' +
+     'more join the three', async () => {
        const page = await open();
        const file = support.nativeFile({ name: 'DROP', type: 'prgm' },
                                        support.counting(40));
@@ -1301,6 +1546,12 @@ test('files dropped anywhere on the page are taken, one or three',
        // The one file's result is gone, and each file has its own.
        assert.equal(await page.isHidden('#download'), true);
        assert.equal(await page.locator('#results [data-result]').count(), 3);
+       // Dropped on the batch: one more in it, and the one given again
+       // counted once.
+       const four = [...three, ['FOUR.bin', support.counting(4)]];
+       await dropOn(page, [four[3], three[0]]);
+       await checkResults(page, { announce: () => '4 files: 4 made.' }, four);
+       assert.equal(await page.locator('#results [data-result]').count(), 4);
        await page.close();
      });
 
@@ -1381,6 +1632,92 @@ test('several files: each name edited beside its result, each failure ' +
                    ['BROKEN.8xp', 'GAMES.8xg', 'HELLO.bin']);
   assert.deepEqual(await axeViolations(page), []);
   await page.close();
+});
+
+test('a name typed letter by letter is said at most twice: its warning ' +
+     'once the typing pauses, then the result once the field is left',
+     async () => {
+       // The clock is the browser's: a browser of its own.
+       const browser = await launch({ serviceWorkers: 'block' });
+       try {
+         for (const viewport of Object.values(VIEWPORTS)) {
+           await typeAName(await open(`${origin}/`,
+                                      { viewport, clock: true, browser }));
+         }
+       } finally {
+         await browser.close();
+       }
+     });
+
+// Types names letter by letter on `page`, whose clock the test moves, and
+// checks what is said of them.
+async function typeAName(page) {
+  const said = () => page.evaluate(() => window.announced
+      .filter((a) => a.id === 'announcer' && a.text !== '')
+      .map((a) => a.text));
+  const forget = () => page.evaluate(() => { window.announced = []; });
+  await give(page, [['HELLO.bin', support.counting(10)]]);
+  await page.clock.runFor(500);
+  // A user's typing: a key each 300 ms, every result shown at once.
+  const typeSlowly = async (word, before = '') => {
+    for (const [i, key] of [...word].entries()) {
+      await page.keyboard.type(key);
+      const expected = wrap8x.convert(
+          { name: before + word.slice(0, i + 1), inputName: 'HELLO.bin' },
+          support.counting(10));
+      assert.equal(await page.textContent('#name-warning'),
+                   expected.name_warning);
+      await page.clock.runFor(300);
+    }
+  };
+  const warning = wrap8x.convert({ name: 'greet' },
+                                 support.counting(10)).name_warning;
+  assert.match(warning, /small letters/);
+  // From an empty name, refused: the warning once the typing pauses,
+  // then the result, new, once the field is left.
+  await page.fill('#name', '');
+  await page.clock.runFor(2000);
+  await page.focus('#name');
+  await forget();
+  await typeSlowly('greet');
+  await page.clock.runFor(1200);
+  assert.deepEqual(await said(), [warning]);
+  await page.keyboard.press('Tab');
+  await page.clock.runFor(500);
+  assert.deepEqual(await said(), [warning, 'Conversion succeeded.']);
+  // A name that made a file already: its new warning alone.
+  await forget();
+  await page.focus('#name');
+  await page.keyboard.press('End');
+  await typeSlowly('s', 'greet');
+  await page.clock.runFor(1200);
+  await page.keyboard.press('Tab');
+  await page.clock.runFor(500);
+  assert.deepEqual(await said(), [wrap8x.convert(
+      { name: 'greets' }, support.counting(10)).name_warning]);
+  await page.close();
+}
+
+test('a name\'s warning is right under its box, for one file and in a ' +
+     'batch, on a phone too', async () => {
+  for (const [viewport, scheme] of [[VIEWPORTS.desktop, 'light'],
+                                    [VIEWPORTS.phone, 'dark']]) {
+    const page = await open(`${origin}/`, { viewport, scheme });
+    await give(page, [['GAME.bin', support.counting(10)]]);
+    await page.fill('#name', 'Game');
+    await assertUnderName(page, page.locator('#name'),
+                          page.locator('#name-warning'));
+    await give(page, [['GAME.bin', support.counting(10)],
+                      ['TETRIS.bin', support.counting(20)]]);
+    const item = page.locator('#results [data-result]').first();
+    await item.locator('[data-role="name"]').fill('Game');
+    assert.match(await item.locator('[data-role="name-warning"]').textContent(),
+                 /small letters/);
+    await assertUnderName(page, item.locator('[data-role="name"]'),
+                          item.locator('[data-role="name-warning"]'));
+    assert.deepEqual(await axeViolations(page), []);
+    await page.close();
+  }
 });
 
 test('every field has a label, the file input is no second button, and ' +
